@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QTest>
+
+#include <memory>
+
+class QTemporaryDir;
+
+// Prepares the process for a test executable before the application object
+// exists: offscreen windows unless a platform is set, and settings in a
+// temporary folder that is removed afterwards, never the user's own.
+class VelmoTest {
+public:
+    VelmoTest();
+    ~VelmoTest();
+
+    // The temporary folder standing in for $XDG_CONFIG_HOME.
+    static QString ConfigHome();
+    // The settings file the program writes there.
+    static QString SettingsFile();
+    // Removes every stored setting so a test starts as on a first start.
+    static void ClearSettings();
+
+private:
+    std::unique_ptr<QTemporaryDir> Dir;
+};
+
+// Like QTEST_MAIN / QTEST_GUILESS_MAIN, with VelmoTest set up first.
+#define VELMO_TEST_MAIN_IMPL(TestObject, App)                 \
+    int main(int argc, char** argv)                           \
+    {                                                         \
+        VelmoTest environment;                                \
+        App app(argc, argv);                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);              \
+        TestObject tc;                                        \
+        QTEST_SET_MAIN_SOURCE_PATH                            \
+        return QTest::qExec(&tc, argc, argv);                 \
+    }
+
+#define VELMO_TEST_GUILESS_MAIN(TestObject) VELMO_TEST_MAIN_IMPL(TestObject, QCoreApplication)
+#define VELMO_TEST_WIDGETS_MAIN(TestObject) VELMO_TEST_MAIN_IMPL(TestObject, QApplication)
