@@ -1,0 +1,133 @@
+#include "settings/RegistryIO.h"
+
+#include "settings/SettingsFile.h"
+
+#include <QLocale>
+#include <QSettings>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr const char* Organisation = "Hollomark";
+constexpr const char* Application = "Velmo8";
+constexpr const char* NoSystem = "Error";
+
+QSettings::Format storeFormat()
+{
+    return QSettings::NativeFormat;
+}
+
+// Shortest text that reads back as the very same double.
+QString doubleText(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+}
+
+RegistryIO::RegistryIO()
+{
+    std::strcpy(SystemBuffer, NoSystem);
+}
+
+RegistryIO::~RegistryIO() = default;
+
+// Qt knows where the user's and the machine's settings of an application
+// live; the files themselves are read and written by SettingsFile.
+QString RegistryIO::FileName()
+{
+    return QSettings(storeFormat(), QSettings::UserScope, Organisation, Application).fileName();
+}
+
+QString RegistryIO::SystemFileName()
+{
+    return QSettings(storeFormat(), QSettings::SystemScope, Organisation, Application).fileName();
+}
+
+bool RegistryIO::GetText(const char* name, QString* text)
+{
+    // The user's own file first, then the machine-wide one.
+    std::optional<QString> value = SettingsFile(FileName()).Read(name);
+    if (!value)
+        value = SettingsFile(SystemFileName()).Read(name);
+    Status = value ? 0 : 2;
+    if (value)
+        *text = *value;
+    return bool(value);
+}
+
+uint32_t RegistryIO::GetDword(const char* name, uint32_t fallback)
+{
+    QString text;
+    if (!GetText(name, &text))
+        return fallback;
+    bool ok = false;
+    const uint32_t value = text.trimmed().toUInt(&ok, 10);
+    return ok ? value : fallback;
+}
+
+double RegistryIO::GetDouble(const char* name, double fallback)
+{
+    QString text;
+    if (!GetText(name, &text))
+        return fallback;
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    // "nan" and "inf" parse, but are no pitch or climate.
+    return ok && std::isfinite(value) ? value : fallback;
+}
+
+bool RegistryIO::Store(const char* name, const QString& text)
+{
+    const SettingsFile file(FileName());
+    const bool stored = file.Write(name, text);
+    Status = file.LastError();
+    return stored;
+}
+
+const char* RegistryIO::GetSystemFromRegistry()
+{
+    std::strcpy(SystemBuffer, NoSystem);
+    Size = 0;
+    QString text;
+    if (!GetText("System", &text))
+        return SystemBuffer;
+    const QByteArray bytes = text.toLocal8Bit();
+    // A path that does not fit the buffer whole is no usable path.
+    if (bytes.size() >= qsizetype(sizeof SystemBuffer) || bytes.contains('\0'))
+        return SystemBuffer;
+    std::memcpy(SystemBuffer, bytes.constData(), size_t(bytes.size()));
+    SystemBuffer[bytes.size()] = '\0';
+    Size = uint32_t(bytes.size());
+    return SystemBuffer;
+}
+
+bool RegistryIO::SetSystemToRegistry(const char* System)
+{
+    return Store("System", QString::fromLocal8Bit(System ? System : ""));
+}
+
+uint32_t RegistryIO::GetViewsFromRegistry() { return GetDword("Views", 65535); }
+bool RegistryIO::SetViewsToRegistry(uint32_t Views) { return Store("Views", QString::number(Views)); }
+uint32_t RegistryIO::GetLocksFromRegistry() { return GetDword("Locks", 0); }
+bool RegistryIO::SetLocksToRegistry(uint32_t Locks) { return Store("Locks", QString::number(Locks)); }
+double RegistryIO::GetAFromRegistry() { return GetDouble("A", 440.0); }
+bool RegistryIO::SetAToRegistry(double A) { return Store("A", doubleText(A)); }
+double RegistryIO::GetTFromRegistry() { return GetDouble("T", 20.0); }
+bool RegistryIO::SetTToRegistry(double T) { return Store("T", doubleText(T)); }
+double RegistryIO::GetHFromRegistry() { return GetDouble("H", 60.0); }
+bool RegistryIO::SetHToRegistry(double H) { return Store("H", doubleText(H)); }
+double RegistryIO::GetPFromRegistry() { return GetDouble("P", 1000.0); }
+bool RegistryIO::SetPToRegistry(double P) { return Store("P", doubleText(P)); }
+uint32_t RegistryIO::GetBitsFromRegistry() { return GetDword("Bits", 8); }
+bool RegistryIO::SetBitsToRegistry(uint32_t Bits) { return Store("Bits", QString::number(Bits)); }
+uint32_t RegistryIO::GetChanFromRegistry() { return GetDword("Chan", 1); }
+bool RegistryIO::SetChanToRegistry(uint32_t Chan) { return Store("Chan", QString::number(Chan)); }
+uint32_t RegistryIO::GetSrateFromRegistry() { return GetDword("Srate", 44100); }
+bool RegistryIO::SetSrateToRegistry(uint32_t Srate) { return Store("Srate", QString::number(Srate)); }
+uint32_t RegistryIO::GetWaveFromRegistry() { return GetDword("Wave", 0); }
+bool RegistryIO::SetWaveToRegistry(uint32_t Wave) { return Store("Wave", QString::number(Wave)); }
+uint32_t RegistryIO::GetRankFromRegistry() { return GetDword("Rank", 2); }
+bool RegistryIO::SetRankToRegistry(uint32_t Rank) { return Store("Rank", QString::number(Rank)); }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// The program's twelve stored settings, each read with its default and written
+// the moment it changes. They live in the native settings file of organisation
+// "Hollomark", application "Velmo8" ($XDG_CONFIG_HOME/Hollomark/Velmo8.conf),
+// with /etc/xdg/Hollomark/Velmo8.conf as the machine-wide fallback. Every call
+// opens the store, does its one access and closes it again, so two running
+// copies of the program see each other's writes.
+// Threading: one object per thread; the program uses them on the user-interface thread.
+class RegistryIO {
+public:
+    RegistryIO();
+    virtual ~RegistryIO();
+
+    uint32_t GetViewsFromRegistry();
+    bool SetViewsToRegistry(uint32_t Views);
+    uint32_t GetLocksFromRegistry();
+    bool SetLocksToRegistry(uint32_t Locks);
+    // The returned text stays valid until the next call on this object.
+    const char* GetSystemFromRegistry();
+    bool SetSystemToRegistry(const char* System);
+    double GetAFromRegistry();
+    bool SetAToRegistry(double A);
+    double GetTFromRegistry();
+    bool SetTToRegistry(double T);
+    double GetHFromRegistry();
+    bool SetHToRegistry(double H);
+    double GetPFromRegistry();
+    bool SetPToRegistry(double P);
+    uint32_t GetBitsFromRegistry();
+    bool SetBitsToRegistry(uint32_t Bits);
+    uint32_t GetChanFromRegistry();
+    bool SetChanToRegistry(uint32_t Chan);
+    uint32_t GetSrateFromRegistry();
+    bool SetSrateToRegistry(uint32_t Srate);
+    uint32_t GetWaveFromRegistry();
+    bool SetWaveToRegistry(uint32_t Wave);
+    uint32_t GetRankFromRegistry();
+    bool SetRankToRegistry(uint32_t Rank);
+
+    // The settings file written by this object (the user's own, not the fallback).
+    static QString FileName();
+    // The machine-wide file read where the user's own holds no value.
+    static QString SystemFileName();
+
+    // 0 after a successful access; otherwise the store's error of the last call.
+    int32_t Status = 0;
+    // Length in bytes of the "System" text last read.
+    uint32_t Size = 0;
+    char SystemBuffer[1024];
+
+private:
+    uint32_t GetDword(const char* name, uint32_t fallback);
+    double GetDouble(const char* name, double fallback);
+    bool GetText(const char* name, QString* text);
+    bool Store(const char* name, const QString& text);
+};
