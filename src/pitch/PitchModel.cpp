@@ -1,0 +1,103 @@
+#include "pitch/PitchModel.h"
+
+#include "keyboard/Keyboard.h"
+#include "pitch/PitchListener.h"
+#include "platform/Messages.h"
+
+#include <cmath>
+#include <cstdio>
+
+const double PitchModel::VapourPressureTable[31] = {
+    4.579,  4.926,  5.294,  5.685,  6.101,  6.543,  7.013,  7.513,  8.045,  8.609,  9.209,
+    9.844,  10.518, 11.231, 11.987, 12.788, 13.634, 14.53,  15.477, 16.477, 17.535, 18.65,
+    19.827, 21.068, 22.377, 23.756, 25.209, 26.739, 28.349, 30.043, 31.824,
+};
+
+PitchModel::PitchModel(Keyboard* kb, PitchListener* listener) : Kb(kb), Listener(listener)
+{
+    EqualTemperament(dScale);
+}
+
+void PitchModel::EqualTemperament(double Ratios[12])
+{
+    const double r = std::exp(std::log(2.0) / 12.0);
+    Ratios[0] = 1.0;
+    for (int i = 1; i < 12; ++i)
+        Ratios[i] = Ratios[i - 1] * r;
+}
+
+double PitchModel::GetEnvCorr() const
+{
+    const double T = TValue;
+    const double H = HValue;
+    const double P = PValue;
+    // Out of the table also when T does not fit an int at all (or is NaN).
+    if (!(T > -1.0 && T < 31.0)) {
+        Messages::MessageBoxA("Temperatuur buiten bereik\nOmgevingscorrectie genegeerd", "GetEnvCorr",
+                              Messages::StyleExclamation);
+        return 1.0;
+    }
+    const int n = int(T);
+    const double es = VapourPressureTable[n];
+    const double c = (331.5 + 0.607 * T) / 343.64;
+    const double e = ((es * 1013.25) / 760.0 * H) / 100.0;
+    return (c * std::sqrt(1.0 - (14.026846381578947 / 1000.0) * 0.31785714285714295)) /
+           std::sqrt(1.0 - (e / P) * 0.31785714285714295);
+}
+
+void PitchModel::ComputeFreqs()
+{
+    const double corr = GetEnvCorr();
+    double* Freqs = Kb->Freqs;
+    for (int i = 0; i < 12; ++i)
+        Freqs[i] = dScale[i];
+    for (int i = 12; i < Compass; ++i)
+        Freqs[i] = Freqs[i - 12] * 2.0;
+    const double scale = ((AValue * double(RankFactor)) * corr) / (2.0 * Freqs[ReferenceKey]);
+    for (int i = 0; i < Compass; ++i)
+        Freqs[i] = Freqs[i] * scale;
+    GetMaxKey();
+    GotoKey(KeyOn);
+}
+
+void PitchModel::GetMaxKey()
+{
+    const int32_t old = MaxKey;
+    MaxKey = 0;
+    uint32_t limit = SRateValue / 2;
+    switch (GolfvormIndex) {
+    case 1: limit /= 4; break;
+    case 2: limit /= 5; break;
+    case 3: limit /= 10; break;
+    default: break;
+    }
+    while (MaxKey < Compass && Kb->Freqs[MaxKey] < double(limit))
+        ++MaxKey;
+    if (MaxKey != old)
+        Listener->InvalidateKeyboard();
+}
+
+void PitchModel::GotoKey(int KeyNo)
+{
+    if (KeyNo < 0 || KeyNo >= MaxKey)
+        KeyNo = NoKey;
+    char text[128] = "";
+    if (KeyNo == KeyOn && KeyNo != NoKey) {
+        std::snprintf(text, sizeof text, "%s %12.5f", Kb->Names[KeyOn], Kb->Freqs[KeyOn]);
+        Listener->SetToneText(text);
+        Listener->PlayTone(Kb->Freqs[KeyOn], KeyOn);
+        return;
+    }
+    if (KeyOn != NoKey)
+        Listener->InvalidateKey(KeyOn);
+    if (KeyNo != NoKey) {
+        KeyOn = KeyNo;
+        Listener->InvalidateKey(KeyOn);
+        std::snprintf(text, sizeof text, "%s %12.5f", Kb->Names[KeyOn], Kb->Freqs[KeyOn]);
+        Listener->PlayTone(Kb->Freqs[KeyOn], KeyOn);
+    } else {
+        KeyOn = NoKey;
+        Listener->StopTone();
+    }
+    Listener->SetToneText(text);
+}
