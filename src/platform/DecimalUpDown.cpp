@@ -1,0 +1,113 @@
+#include "platform/DecimalUpDown.h"
+
+#include "platform/PlainNumber.h"
+
+#include <QStyle>
+
+DecimalUpDown::DecimalUpDown(QWidget* parent)
+    : QDoubleSpinBox(parent)
+{
+    // Like the classic up-down: typing commits on Enter or leaving the field,
+    // not on every keystroke, so half-typed numbers never become settings.
+    setKeyboardTracking(false);
+    connect(this, &QDoubleSpinBox::valueChanged, this, &DecimalUpDown::ValueChanged);
+}
+
+DecimalUpDown::DecimalUpDown(double minimum, double maximum, double increment, int decimals,
+                             double value, QWidget* parent)
+    : DecimalUpDown(parent)
+{
+    // Decimals first: the spin box rounds range and value to them.
+    setDecimals(decimals);
+    setRange(minimum, maximum);
+    setSingleStep(increment);
+    setValue(value);
+}
+
+void DecimalUpDown::SetValue(double value)
+{
+    setValue(value);
+}
+
+double DecimalUpDown::Value() const
+{
+    return value();
+}
+
+void DecimalUpDown::SetRange(double minimum, double maximum)
+{
+    setRange(minimum, maximum);
+}
+
+double DecimalUpDown::Minimum() const
+{
+    return minimum();
+}
+
+double DecimalUpDown::Maximum() const
+{
+    return maximum();
+}
+
+void DecimalUpDown::SetIncrement(double increment)
+{
+    setSingleStep(increment);
+}
+
+double DecimalUpDown::Increment() const
+{
+    return singleStep();
+}
+
+void DecimalUpDown::SetDecimals(int decimals)
+{
+    setDecimals(decimals);
+}
+
+int DecimalUpDown::Decimals() const
+{
+    return decimals();
+}
+
+QString DecimalUpDown::DecimalText() const
+{
+    return PlainNumber::Format(value());
+}
+
+void DecimalUpDown::stepBy(int steps)
+{
+    // A typed but not yet committed number is where the step starts from.
+    interpretText();
+    // setValue rounds through the decimal text of decimals() places, which
+    // removes the binary error the addition brings in.
+    setValue(value() + steps * singleStep());
+    if (style()->styleHint(QStyle::SH_SpinBox_SelectOnStep, nullptr, this))
+        selectAll();
+}
+
+QValidator::State DecimalUpDown::validate(QString& input, int& pos) const
+{
+    input = WithLocaleDecimalSign(input);
+    return QDoubleSpinBox::validate(input, pos);
+}
+
+void DecimalUpDown::fixup(QString& input) const
+{
+    input = WithLocaleDecimalSign(input);
+    QDoubleSpinBox::fixup(input);
+}
+
+double DecimalUpDown::valueFromText(const QString& text) const
+{
+    return QDoubleSpinBox::valueFromText(WithLocaleDecimalSign(text));
+}
+
+QString DecimalUpDown::WithLocaleDecimalSign(QString text) const
+{
+    // The field never shows group separators, so either sign can only mean
+    // the decimal sign.
+    const QString sign = locale().decimalPoint();
+    text.replace(QLatin1Char('.'), sign);
+    text.replace(QLatin1Char(','), sign);
+    return text;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDoubleSpinBox>
+
+// A numeric up-down whose value is always the exact decimal shown: stepping
+// goes through the decimal text, so 440 stepped up by 0.1 five times is
+// exactly 440.5, and Value() is the double that reading that decimal gives.
+// Shows the decimal sign of its locale() and accepts both ',' and '.' typed
+// as decimal sign. A typed value takes effect on Enter, on a step or when
+// the field loses the focus. Steps stop at the range ends (no wrapping).
+// Threading: user-interface thread only.
+class DecimalUpDown : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    explicit DecimalUpDown(QWidget* parent = nullptr);
+    DecimalUpDown(double minimum, double maximum, double increment, int decimals, double value,
+                  QWidget* parent = nullptr);
+
+    // Values outside the range are clamped to it, as in every spin box.
+    void SetValue(double value);
+    double Value() const;
+    void SetRange(double minimum, double maximum);
+    double Minimum() const;
+    double Maximum() const;
+    void SetIncrement(double increment);
+    double Increment() const;
+    void SetDecimals(int decimals);
+    int Decimals() const;
+
+    // The value as a plain number with as many decimals as it holds and '.'
+    // as decimal sign: "440", "440.5", "20.5".
+    QString DecimalText() const;
+
+    void stepBy(int steps) override;
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+    double valueFromText(const QString& text) const override;
+
+signals:
+    // The value changed, by the user or by the program; not raised when the
+    // program sets the value the field already holds.
+    void ValueChanged(double value);
+
+private:
+    QString WithLocaleDecimalSign(QString text) const;
+};
