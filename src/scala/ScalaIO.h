@@ -1,0 +1,32 @@
+#pragma once
+
+// One temperament in memory, read from and written to Scala scale files (.scl):
+// twelve ratios of one octave relative to C, the description line and the flag
+// that marks a scale made with the temperament editor. Allocates nothing.
+// Threading: user-interface thread only (or one thread at a time).
+class ScalaIO {
+public:
+    ScalaIO();
+    virtual ~ScalaIO();
+
+    // Reads a Scala file. True when it holds twelve notes that rise strictly
+    // within one octave; Ratios[0..11] then run from C (exactly 1.0) to H. On false
+    // the record may be partly overwritten and LastError says why.
+    bool LoadScala(const char* PathName);
+
+    // Writes the temperament as a Scala file with CR LF line ends. The old file is
+    // replaced only once the new one has been written completely. Sets Ratios[12].
+    bool SaveScala(const char* PathName);
+
+    // Formats the pitch line of note i (0..12) into sTemp, which must hold at
+    // least 45 bytes; leaves sTemp untouched for any other i.
+    void MakeScalaLine(int i, char* sTemp);
+
+    // Why the last LoadScala failed, in English; empty after a successful load.
+    const char* GetLastError() const { return LastError; }
+
+    char ScaleDescription[128];
+    double Ratios[13];
+    bool IsUserscale;
+    char LastError[160];
+};

@@ -1,0 +1,66 @@
+#include "scala/ScalaPath.h"
+
+#include <cstring>
+
+namespace {
+
+bool isContinuationByte(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// Largest n <= limit such that src[0..n) does not end inside a multi-byte character.
+std::size_t boundaryAtOrBefore(const char* src, std::size_t length, std::size_t limit)
+{
+    if (limit >= length)
+        return length;
+    std::size_t n = limit;
+    while (n > 0 && isContinuationByte(static_cast<unsigned char>(src[n])))
+        --n;
+    return n;
+}
+
+std::size_t copyBytes(char* dst, std::size_t capacity, const char* src, std::size_t length)
+{
+    if (capacity == 0)
+        return 0;
+    const std::size_t n = boundaryAtOrBefore(src, length, capacity - 1);
+    std::memmove(dst, src, n);
+    dst[n] = '\0';
+    return n;
+}
+
+bool endsWithScl(const char* name, std::size_t length)
+{
+    if (length < 4)
+        return false;
+    const char* ext = name + length - 4;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return ext[0] == '.' && lower(ext[1]) == 's' && lower(ext[2]) == 'c' && lower(ext[3]) == 'l';
+}
+
+}
+
+std::size_t ScalaPath::CopyUtf8(char* dst, std::size_t capacity, const char* src)
+{
+    if (!src)
+        src = "";
+    return copyBytes(dst, capacity, src, std::strlen(src));
+}
+
+const char* ScalaPath::FileName(const char* path)
+{
+    if (!path)
+        return "";
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+std::size_t ScalaPath::ShortName(char* dst, std::size_t capacity, const char* path)
+{
+    const char* name = FileName(path);
+    std::size_t length = std::strlen(name);
+    if (endsWithScl(name, length))
+        length -= 4;
+    return copyBytes(dst, capacity, name, length);
+}

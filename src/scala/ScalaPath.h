@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+
+// Small helpers for scale file paths and the texts taken from them. Paths are
+// UTF-8 bytes; a copy into a fixed buffer is cut only between two characters.
+// Threading: pure functions, any thread.
+class ScalaPath {
+public:
+    // Copies src into dst of capacity bytes (NUL included), cut at the last whole
+    // UTF-8 character that fits. Returns the number of bytes copied before the NUL.
+    static std::size_t CopyUtf8(char* dst, std::size_t capacity, const char* src);
+
+    // The part of path behind its last '/', or the whole path if it has none.
+    static const char* FileName(const char* path);
+
+    // The scale's short name: the file name without a trailing ".scl" (any case);
+    // a name without that extension is kept whole. Copied like CopyUtf8.
+    static std::size_t ShortName(char* dst, std::size_t capacity, const char* path);
+};
