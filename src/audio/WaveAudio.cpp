@@ -1,0 +1,269 @@
+#include "audio/WaveAudio.h"
+
+#include "platform/Messages.h"
+#include "platform/Sound.h"
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+void PutTag(unsigned char* at, const char* tag)
+{
+    std::memcpy(at, tag, 4);
+}
+
+void Put16(unsigned char* at, std::uint32_t value)
+{
+    at[0] = static_cast<unsigned char>(value);
+    at[1] = static_cast<unsigned char>(value >> 8);
+}
+
+void Put32(unsigned char* at, std::uint32_t value)
+{
+    Put16(at, value & 0xFFFFu);
+    Put16(at + 2, value >> 16);
+}
+
+std::uint8_t To8(double v)
+{
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v * 127.0 + 128.0) & 255u);
+}
+
+std::int16_t To16(double v)
+{
+    return static_cast<std::int16_t>(static_cast<std::int32_t>(v * 32767.0));
+}
+
+} // namespace
+
+WaveAudio::WaveAudio()
+{
+    SetBitsperSample(8);
+    SetChannels(1);
+    SetVolume(1.0);
+    SetSampleRate(44100);
+    FillWaveTable(0);
+}
+
+WaveAudio::~WaveAudio() = default;
+
+std::unique_ptr<WaveAudio> WaveAudio::Create()
+{
+    return std::make_unique<WaveAudio>();
+}
+
+void WaveAudio::SetChannels(unsigned nChannels)
+{
+    if (nChannels != 1 && nChannels != 2) {
+        Messages::MessageBoxA("Illegal parameter", "SetChannels", Messages::StyleExclamation);
+        return;
+    }
+    Channels = nChannels;
+}
+
+void WaveAudio::SetSampleRate(unsigned Samplerate)
+{
+    if (Samplerate != 22050 && Samplerate != 44100 && Samplerate != 48000 && Samplerate != 96000) {
+        Messages::MessageBoxA("Illegal parameter", "SetSamplerate", Messages::StyleExclamation);
+        return;
+    }
+    this->Samplerate = Samplerate;
+    Put32(Wave8M.Header + 24, Samplerate);
+    Put32(Wave8S.Header + 24, Samplerate);
+    Put32(Wave16M.Header + 24, Samplerate);
+    Put32(Wave16S.Header + 24, Samplerate);
+}
+
+void WaveAudio::SetBitsperSample(unsigned BitsperSample)
+{
+    this->BitsperSample = BitsperSample;
+}
+
+void WaveAudio::SetVolume(double Volume)
+{
+    this->Volume = Volume;
+}
+
+void WaveAudio::FillWaveTable(unsigned Index)
+{
+    if (Index > 3)
+        return;
+    const double twoPi = 4.0 * std::asin(1.0);
+    for (std::uint32_t n = 0; n < TableSize; ++n) {
+        const double x = n / (32768.0 / twoPi);
+        switch (Index) {
+        case 0:
+            WaveTable[n] = std::sin(x);
+            break;
+        case 1:
+            WaveTable[n] = (std::sin(x) + 0.5 * std::sin(2.0 * x) + 0.25 * std::sin(3.0 * x)
+                               + 0.125 * std::sin(4.0 * x))
+                / 1.39532;
+            break;
+        case 2:
+            WaveTable[n] = (std::sin(x) + 0.25 * std::sin(3.0 * x) + 0.0626 * std::sin(5.0 * x)) / 0.840383;
+            break;
+        default:
+            WaveTable[n] = 1.0 - 2.0 * (n / 32768.0);
+            break;
+        }
+    }
+}
+
+int WaveAudio::waveOutGetVolume16()
+{
+    const std::uint32_t left = Sound::waveOutGetVolume() & 0xFFFFu;
+    return static_cast<int>((left + 1) / 4096);
+}
+
+void WaveAudio::waveOutSetVolume16(int V16)
+{
+    std::uint32_t word = 0;
+    if (V16 != 0)
+        word = static_cast<std::uint32_t>(V16 * 4096 - 1) & 0xFFFFu;
+    Sound::waveOutSetVolume(word | (word << 16));
+}
+
+void WaveAudio::Play(double Freq, int KeyNo)
+{
+    if (BitsperSample != 8 && BitsperSample != 16)
+        return;
+    if (Channels == 1) {
+        // Mono output carries no gain.
+        if (BitsperSample == 8)
+            Play8M(Freq);
+        else
+            Play16M(Freq);
+        return;
+    }
+    // Even keys lean left, odd keys right; both draw toward the middle as the key rises.
+    double Vleft, Vright;
+    if (KeyNo % 2 == 0) {
+        Vleft = Volume * (1.0 - KeyNo / 120.0);
+        Vright = Volume * (0.25 + KeyNo / 240.0);
+    } else {
+        Vleft = Volume * (0.25 + KeyNo / 240.0);
+        Vright = Volume * (1.0 - KeyNo / 120.0);
+    }
+    if (BitsperSample == 8)
+        Play8S(Freq, Vleft, Vright);
+    else
+        Play16S(Freq, Vleft, Vright);
+}
+
+void WaveAudio::Play8M(double Freq)
+{
+    Render(Wave8M, Freq, [](std::uint8_t* frame, double t) { frame[0] = To8(t); });
+}
+
+void WaveAudio::Play8S(double Freq, double Vleft, double Vright)
+{
+    Render(Wave8S, Freq, [Vleft, Vright](std::uint8_t* frame, double t) {
+        frame[0] = To8(Vleft * t);
+        frame[1] = To8(Vright * t);
+    });
+}
+
+void WaveAudio::Play16M(double Freq)
+{
+    Render(Wave16M, Freq, [](std::int16_t* frame, double t) { frame[0] = To16(t); });
+}
+
+void WaveAudio::Play16S(double Freq, double Vleft, double Vright)
+{
+    Render(Wave16S, Freq, [Vleft, Vright](std::int16_t* frame, double t) {
+        frame[0] = To16(Vleft * t);
+        frame[1] = To16(Vright * t);
+    });
+}
+
+// Renders frame after frame until the last seven reference samples repeat
+// those of frames 3..9, so the loop restarts seamlessly; failing that, cuts at
+// the latest partial repeat or at the last rising zero crossing.
+template <typename Image, typename Convert>
+void WaveAudio::Render(Image& image, double Freq, Convert convert)
+{
+    using Sample = std::remove_cvref_t<decltype(image.Data[0])>;
+    constexpr unsigned channels = Image::ChannelsPerFrame;
+    constexpr std::uint32_t capacity = Image::FrameCapacity;
+    constexpr Sample zeroLevel = std::is_signed_v<Sample> ? 0 : 128;
+
+    Sample* const data = image.Data;
+    const double* const table = WaveTable;
+    auto reference = [data](std::uint32_t frame) { return data[frame * channels]; };
+
+    // Table entries per frame; the phase is recomputed from n every frame so no error accumulates.
+    const double s = (Freq / Samplerate) * 32768.0;
+    const std::uint32_t minimum = Samplerate / 10;
+    std::uint32_t L = capacity;
+    std::uint32_t P2 = 0, P3 = 0, P4 = 0, P5 = 0, P6 = 0;
+
+    for (std::uint32_t n = 0; n < capacity; ++n) {
+        convert(data + n * channels, table[static_cast<std::uint32_t>(s * n) & (TableSize - 1)]);
+        const std::uint32_t m = n + 1;
+        if (m <= minimum || reference(m - 1) != reference(9))
+            continue;
+        unsigned matched = 1;
+        while (matched < 7 && reference(m - 1 - matched) == reference(9 - matched))
+            ++matched;
+        if (matched == 7) {
+            L = m - 10;
+            break;
+        }
+        if (matched >= 2)
+            P2 = m - 10;
+        if (matched >= 3)
+            P3 = m - 10;
+        if (matched >= 4)
+            P4 = m - 10;
+        if (matched >= 5)
+            P5 = m - 10;
+        if (matched >= 6)
+            P6 = m - 10;
+    }
+
+    if (L == capacity) {
+        if (P6 != 0)
+            L = P6;
+        else if (P5 != 0)
+            L = P5;
+        else if (P4 != 0)
+            L = P4;
+        else if (P3 != 0)
+            L = P3;
+        else if (P2 != 0)
+            L = P2;
+    }
+    if (L == capacity) {
+        // Last rising zero crossing: back over the trailing low part, then over the high part before it.
+        std::uint32_t frame = capacity - 1;
+        while (frame > 0 && reference(frame) < zeroLevel)
+            --frame;
+        while (frame > 0 && reference(frame) >= zeroLevel)
+            --frame;
+        L = frame;
+    }
+
+    const std::uint32_t blockSize = Image::BlockSize;
+    const std::uint32_t dataSize = L * blockSize;
+    unsigned char* const header = image.Header;
+    PutTag(header + 0, "RIFF");
+    Put32(header + 4, 36 + dataSize);
+    PutTag(header + 8, "WAVE");
+    PutTag(header + 12, "fmt ");
+    Put32(header + 16, 16);
+    Put16(header + 20, 1);
+    Put16(header + 22, channels);
+    Put32(header + 28, Samplerate * blockSize);
+    Put16(header + 32, blockSize);
+    Put16(header + 34, sizeof(Sample) * 8);
+    PutTag(header + 36, "data");
+    Put32(header + 40, dataSize);
+
+    LastLoopFrames = L;
+    LastImageStart = image.Bytes();
+    LastImageBytes = Image::HeaderSize + dataSize;
+    Sound::sndPlaySoundA(LastImageStart, LastImageBytes, Sound::SND_ASYNC | Sound::SND_MEMORY | Sound::SND_LOOP);
+}

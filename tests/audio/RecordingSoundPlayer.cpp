@@ -1,0 +1,38 @@
+#include "RecordingSoundPlayer.h"
+
+#include "platform/Sound.h"
+
+RecordingSoundPlayer::RecordingSoundPlayer() : Previous(Sound::SetPlayer(this)) {}
+
+RecordingSoundPlayer::~RecordingSoundPlayer()
+{
+    Sound::SetPlayer(Previous);
+}
+
+bool RecordingSoundPlayer::PlayLoop(const unsigned char* image, std::size_t size)
+{
+    ++Plays;
+    Image.assign(image, image + size);
+    return true;
+}
+
+void RecordingSoundPlayer::Stop()
+{
+    ++Stops;
+}
+
+std::uint32_t RecordingSoundPlayer::Volume()
+{
+    return CurrentVolume;
+}
+
+void RecordingSoundPlayer::SetVolume(std::uint32_t leftAndRight)
+{
+    CurrentVolume = leftAndRight;
+    VolumesSet.push_back(leftAndRight);
+}
+
+std::string RecordingSoundPlayer::Problem() const
+{
+    return {};
+}
