@@ -1,5 +1,8 @@
 #include "scala/ScalaPath.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include <cstring>
 
 namespace {
@@ -63,4 +66,17 @@ std::size_t ScalaPath::ShortName(char* dst, std::size_t capacity, const char* pa
     if (endsWithScl(name, length))
         length -= 4;
     return copyBytes(dst, capacity, name, length);
+}
+
+QString ScalaPath::ScaleFolder()
+{
+    const QDir local(QStringLiteral("scl"));
+    if (local.exists())
+        return local.absolutePath();
+    if (QCoreApplication::instance()) {
+        const QDir shipped(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/velmo/scl"));
+        if (shipped.exists())
+            return shipped.absolutePath();
+    }
+    return QDir::currentPath();
 }

@@ -52,8 +52,6 @@ void printScale(const char* path, const ScalaIO& scale)
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "C");
-    StderrMessageSink sink("velmo-scl: ");
-    Messages::SetSink(&sink);
 
     int first = 1;
     for (; first < argc && argv[first][0] == '-' && argv[first][1] != '\0'; ++first) {
@@ -78,6 +76,9 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // The reader's own messages (a file that cannot be opened) go to standard error.
+    StderrMessageSink sink("velmo-scl: ");
+    Messages::SetSink(&sink);
     static ScalaIO scale;
     int status = 0;
     for (int i = first; i < argc; ++i) {
@@ -88,9 +89,8 @@ int main(int argc, char** argv)
             status = 1;
         }
     }
-    std::fflush(stdout);
-    if (std::ferror(stdout))
-        return 1;
     Messages::SetSink(nullptr);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return 1;
     return status;
 }
