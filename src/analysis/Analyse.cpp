@@ -1,0 +1,137 @@
+#include "analysis/Analyse.h"
+
+#include "analysis/IntervalDeviation.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+const QColor TextColour(0, 0, 0, 255);
+const QColor NameColour(255, 255, 255, 255);
+
+QColor PatchColour(IntervalDeviation::Colour c)
+{
+    return QColor(c.Red, c.Green, c.Blue, 255);
+}
+
+// Everything one label needs from the font, measured once per paint.
+struct LabelFont {
+    int fh;
+    qreal Ascent;
+};
+
+// An ellipse of halfWidth * fh either side of (x, y) and fh high, with the text
+// starting at the top-left corner of its bounding box.
+void DrawLabel(QPainter& g, const LabelFont& f, float x, float y, float halfWidth, float width,
+               const QColor& fill, const QString& text)
+{
+    const float left = x - halfWidth * f.fh;
+    const float top = y - f.fh / 2;
+    g.setPen(Qt::NoPen);
+    g.setBrush(fill);
+    g.drawEllipse(QRectF(left, top, width * f.fh, f.fh));
+    g.setPen(TextColour);
+    g.drawText(QPointF(left, top + f.Ascent), text);
+}
+
+}
+
+Analyse::Analyse(QWidget* parent)
+    : QWidget(parent, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("Analyse"));
+    setWindowTitle(QStringLiteral("Analyse"));
+    resize(292, 266);
+    for (int k = 0; k < 12; ++k)
+        Freqs[k] = std::exp2(k / 12.0);
+    MyInit();
+}
+
+void Analyse::MyInit()
+{
+    static const char* const names[12] = {" C", "Cs", " D", "Ds", " E", " F",
+                                          "Fs", " G", "Gs", " A", "As", " H"};
+    for (int k = 0; k < 12; ++k)
+        Names[k] = names[k];
+}
+
+QString Analyse::DeviationText(double cents)
+{
+    return QString::asprintf("%+05.2f", cents);
+}
+
+void Analyse::DrawDiagram(QPainter& g, int W, int H) const
+{
+    const float size = H / 36.0f;
+    // A font of no size cannot be made; a window that low shows nothing anyway.
+    if (!(size > 0.0f))
+        return;
+
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    font.setPointSizeF(size);
+    g.save();
+    g.setFont(font);
+    g.setRenderHint(QPainter::Antialiasing, false);
+    const QFontMetricsF metrics(font, g.device());
+    const LabelFont f{g.fontMetrics().lineSpacing(), metrics.ascent()};
+
+    const int cx = W / 2;
+    const int cy = H / 2;
+    const double pi = 2.0 * std::asin(1.0);
+    auto pointX = [&](double theta, double factor) { return float(cx + std::cos(theta) * factor * cx); };
+    auto pointY = [&](double theta, double factor) { return float(cy - std::sin(theta) * factor * cy); };
+    auto name = [&](double theta, double factor, int note) {
+        DrawLabel(g, f, pointX(theta, factor), pointY(theta, factor), 0.65f, 1.3f, NameColour,
+                  QString::fromLatin1(Names[note]));
+    };
+    auto value = [&](double theta, double factor, double cents, IntervalDeviation::Colour colour) {
+        DrawLabel(g, f, pointX(theta, factor), pointY(theta, factor), 1.5f, 3.0f, PatchColour(colour),
+                  DeviationText(cents));
+    };
+
+    for (int i = 0; i < 12; ++i) {
+        const double theta = i * 30.0 * pi / 180.0;
+        const int root = (7 * i) % 12;
+        const int third = (7 * i + 4) % 12;
+        name(theta, 0.9, root);
+        name(theta, 0.3, third);
+        const double d = IntervalDeviation::Cents(Freqs[root], Freqs[third], IntervalDeviation::PureThird);
+        value(theta, 0.6, d, IntervalDeviation::ThirdColour(d));
+    }
+    for (int i = 0; i < 12; ++i) {
+        const double theta = (i * 30.0 + 15.0) * pi / 180.0;
+        const int lower = (7 * i) % 12;
+        const int upper = (7 * i + 7) % 12;
+        const double d = IntervalDeviation::Cents(Freqs[lower], Freqs[upper], IntervalDeviation::PureFifth);
+        value(theta, 0.9, d, IntervalDeviation::FifthColour(d));
+    }
+    g.restore();
+}
+
+void Analyse::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Analyse_Resize();
+}
+
+void Analyse::paintEvent(QPaintEvent*)
+{
+    Analyse_Paint();
+}
+
+void Analyse::Analyse_Resize()
+{
+    update();
+}
+
+void Analyse::Analyse_Paint()
+{
+    QPainter g(this);
+    DrawDiagram(g, width(), height());
+}
