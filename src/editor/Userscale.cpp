@@ -1,0 +1,472 @@
+#include "editor/Userscale.h"
+
+#include "editor/ClickableLabel.h"
+#include "pitch/PitchModel.h"
+#include "platform/Messages.h"
+#include "scala/ScalaIO.h"
+#include "scala/ScalaPath.h"
+#include "settings/RegistryIO.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+struct NoteControls {
+    const char* Label;
+    const char* Radio;
+    const char* Text;
+};
+
+const NoteControls Notes[12] = {
+    {"labelC", "radioC", "C"},        {"labelCs", "radioCs", "Cis/Des"}, {"labelD", "radioD", "D"},
+    {"labelDs", "radioDs", "Dis/Es"}, {"labelE", "radioE", "E"},         {"labelF", "radioF", "F"},
+    {"labelFs", "radioFs", "Fis/Ges"}, {"labelG", "radioG", "G"},        {"labelGs", "radioGs", "Gis/As"},
+    {"labelA", "radioA", "A"},        {"labelAs", "radioAs", "Ais/Bes"}, {"labelH", "radioH", "H/B"},
+};
+
+// Each button multiplies the selected ratio by 2^(Sign / Divisor).
+struct CentButton {
+    const char* Name;
+    const char* Text;
+    double Sign;
+    double Divisor;
+};
+
+const CentButton CentButtons[8] = {
+    {"P1", "+1,0 Cent", +1, 1200},           {"P01", "+0,1 Cent", +1, 12000},
+    {"P001", "+0,01 Cent", +1, 120000},      {"P0001", "+0,001 Cent", +1, 1200000},
+    {"M0001", "-0,001 Cent", -1, 1200000},   {"M001", "-0,01 Cent", -1, 120000},
+    {"M01", "-0,1 Cent", -1, 12000},         {"M1", "-1,0 Cent", -1, 1200},
+};
+
+constexpr int ClientWidth = 306;
+constexpr int ClientHeight = 427;
+
+int NoteTop(int note)
+{
+    return 16 + 24 * (11 - note);
+}
+
+}
+
+Userscale::Userscale(QWidget* parent) : QMainWindow(parent)
+{
+    PitchModel::EqualTemperament(Freqs);
+    sSysteemName[0] = '\0';
+    sPathName[0] = '\0';
+    sDescription[0] = '\0';
+    InitializeComponent();
+    MyInit();
+}
+
+Userscale::~Userscale() = default;
+
+void Userscale::InitializeComponent()
+{
+    setObjectName(QStringLiteral("Userscale"));
+    setWindowTitle(QStringLiteral("Systeem editor"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    LabelFont = QFont(QStringLiteral("Arial"));
+    LabelFont.setPointSizeF(8.25);
+    LabelBoldFont = LabelFont;
+    LabelBoldFont.setBold(true);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(ClientWidth, ClientHeight);
+    // The controls are sized for this small face; the desktop's larger default would clip their texts.
+    client->setFont(LabelFont);
+    setCentralWidget(client);
+
+    RadioGroup = new QButtonGroup(this);
+    RadioGroup->setExclusive(true);
+    for (int note = 0; note < 12; ++note) {
+        auto* label = new ClickableLabel(client);
+        label->setObjectName(QString::fromLatin1(Notes[note].Label));
+        label->setText(label->objectName());
+        label->setAlignment(Qt::AlignCenter);
+        label->setGeometry(16, NoteTop(note), 120, 24);
+        Labels[note] = label;
+
+        auto* radio = new QRadioButton(QString::fromLatin1(Notes[note].Text), client);
+        radio->setObjectName(QString::fromLatin1(Notes[note].Radio));
+        radio->setGeometry(152, NoteTop(note), 64, 24);
+        RadioGroup->addButton(radio, note);
+        Radios[note] = radio;
+    }
+    labelC = Labels[0], labelCs = Labels[1], labelD = Labels[2], labelDs = Labels[3];
+    labelE = Labels[4], labelF = Labels[5], labelFs = Labels[6], labelG = Labels[7];
+    labelGs = Labels[8], labelA = Labels[9], labelAs = Labels[10], labelH = Labels[11];
+    radioC = Radios[0], radioCs = Radios[1], radioD = Radios[2], radioDs = Radios[3];
+    radioE = Radios[4], radioF = Radios[5], radioFs = Radios[6], radioG = Radios[7];
+    radioGs = Radios[8], radioA = Radios[9], radioAs = Radios[10], radioH = Radios[11];
+
+    QPushButton* buttons[8];
+    for (int k = 0; k < 8; ++k) {
+        auto* button = new QPushButton(QString::fromLatin1(CentButtons[k].Text), client);
+        button->setObjectName(QString::fromLatin1(CentButtons[k].Name));
+        button->setGeometry(216, 16 + 38 * k, 75, 23);
+        buttons[k] = button;
+    }
+    P1 = buttons[0], P01 = buttons[1], P001 = buttons[2], P0001 = buttons[3];
+    M0001 = buttons[4], M001 = buttons[5], M01 = buttons[6], M1 = buttons[7];
+
+    PathName = new QLabel(QStringLiteral("Pathname"), client);
+    PathName->setObjectName(QStringLiteral("PathName"));
+    PathName->setGeometry(16, 320, 272, 48);
+    PathName->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    PathName->setWordWrap(true);
+
+    Description = new QLineEdit(QStringLiteral("Beschrijving"), client);
+    Description->setObjectName(QStringLiteral("Description"));
+    Description->setGeometry(16, 384, 272, 20);
+
+    QWidget* previous = Radios[11];
+    for (int note = 10; note >= 0; --note) {
+        QWidget::setTabOrder(previous, Radios[note]);
+        previous = Radios[note];
+    }
+    for (QPushButton* button : buttons) {
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+    QWidget::setTabOrder(previous, Description);
+
+    QMenu* systeem = menuBar()->addMenu(QStringLiteral("Systeem"));
+    systeem->setObjectName(QStringLiteral("Systeem"));
+    Nieuw = systeem->addAction(QStringLiteral("Nieuw"));
+    systeem->addSeparator();
+    Save = systeem->addAction(QStringLiteral("Opslaan"));
+    Save->setEnabled(false);
+    SaveAs = systeem->addAction(QStringLiteral("Opslaan als..."));
+    systeem->addSeparator();
+    PageSetup = systeem->addAction(QStringLiteral("Pagina instellen..."));
+    Print = systeem->addAction(QStringLiteral("Afdrukken..."));
+    Nieuw->setObjectName(QStringLiteral("Nieuw"));
+    Save->setObjectName(QStringLiteral("Save"));
+    SaveAs->setObjectName(QStringLiteral("SaveAs"));
+    PageSetup->setObjectName(QStringLiteral("PageSetup"));
+    Print->setObjectName(QStringLiteral("Print"));
+
+    // The window takes exactly the size of its client area and menu bar.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    SaveSysteem = [this] {
+        QFileDialog dialog(this, QStringLiteral("Systeem opslaan"), ScalaPath::ScaleFolder(),
+                           QStringLiteral("scala bestanden (*scl)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("scl"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
+    };
+    printDialog1 = [this](QPrinter& printer) {
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    pageSetupDialog1 = [this](QPrinter& printer) {
+        QPageSetupDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
+}
+
+void Userscale::MyInit()
+{
+    RefKey = 9;
+    ModKey = -1;
+    pagesettings.reset();
+    NeedUpdate = false;
+    IsDirty = false;
+    Initing = false;
+
+    for (int note = 0; note < 12; ++note) {
+        connect(Labels[note], &ClickableLabel::clicked, this, [this, note] { Label_Click(note); });
+        connect(Radios[note], &QRadioButton::toggled, this,
+                [this, note](bool checked) { Radio_CheckedChanged(note, checked); });
+    }
+    QPushButton* const buttons[8] = {P1, P01, P001, P0001, M0001, M001, M01, M1};
+    for (int k = 0; k < 8; ++k) {
+        const double factor = std::exp(CentButtons[k].Sign * std::log(2.0) / CentButtons[k].Divisor);
+        connect(buttons[k], &QPushButton::clicked, this, [this, factor] { Modify(factor); });
+    }
+    connect(Nieuw, &QAction::triggered, this, &Userscale::Nieuw_Click);
+    connect(Save, &QAction::triggered, this, &Userscale::Save_Click);
+    connect(SaveAs, &QAction::triggered, this, &Userscale::SaveAs_Click);
+    connect(PageSetup, &QAction::triggered, this, &Userscale::PageSetup_Click);
+    connect(Print, &QAction::triggered, this, &Userscale::Print_Click);
+    // Attached only now, so that the box's first text raises no flag.
+    connect(Description, &QLineEdit::textChanged, this, &Userscale::Description_TextChanged);
+}
+
+void Userscale::SetCaption()
+{
+    QString caption = QString::fromUtf8(sSysteemName);
+    if (Scala && Scala->IsUserscale)
+        caption += QStringLiteral(" * ");
+    setWindowTitle(caption);
+}
+
+void Userscale::PostInit()
+{
+    SetCaption();
+    Description->setText(QString::fromUtf8(sDescription));
+    PathName->setText(QFile::decodeName(sPathName));
+    Initing = false;
+    IsDirty = false;
+    NeedUpdate = false;
+    if (Scala && Scala->IsUserscale)
+        Save->setEnabled(true);
+}
+
+void Userscale::Userscale_Paint()
+{
+    const double lnCent = std::log(std::exp(std::log(2.0) / 1200.0));
+    const int fifth = (RefKey + 7) % 12;
+    const int third = (RefKey + 4) % 12;
+    for (int note = 0; note < 12; ++note) {
+        const double ratio = Freqs[note] / Freqs[RefKey];
+        QString text = QString::asprintf("%+08.3f", std::log(ratio) / lnCent);
+        if (note == fifth || note == third) {
+            // Deviation from the pure interval, taken within the octave above the reference.
+            const double within = ratio < 1.0 ? 2.0 * ratio : ratio;
+            const double pure = note == fifth ? 1.5 : 1.25;
+            text += QString::asprintf(note == fifth ? " {%+07.3f}" : " <%+07.3f>", std::log(within / pure) / lnCent);
+        }
+        const bool bold = note == RefKey || note == fifth || note == third;
+        Labels[note]->setFont(bold ? LabelBoldFont : LabelFont);
+        Labels[note]->setText(text);
+    }
+    if (Initing)
+        PostInit();
+}
+
+void Userscale::Modify(double Factor)
+{
+    if (ModKey == -1) {
+        Messages::MessageBoxA("Selecteer eerst een toon om te wijzigen", "Fout", Messages::StyleExclamation);
+        return;
+    }
+    Freqs[ModKey] *= Factor;
+    NeedUpdate = true;
+    IsDirty = true;
+    if (Scala && Scala->IsUserscale)
+        Save->setEnabled(true);
+    update();
+    RequestMainRepaint();
+}
+
+void Userscale::Label_Click(int Note)
+{
+    RefKey = Note;
+    update();
+}
+
+void Userscale::Radio_CheckedChanged(int Note, bool Checked)
+{
+    if (Checked)
+        ModKey = Note;
+}
+
+void Userscale::Nieuw_Click()
+{
+    PitchModel::EqualTemperament(Freqs);
+    sSysteemName[0] = '\0';
+    sPathName[0] = '\0';
+    PathName->setText(QString());
+    sDescription[0] = '\0';
+    Description->setText(QString());
+    NeedUpdate = true;
+    IsDirty = true;
+    if (Scala)
+        Scala->IsUserscale = true;
+    Save->setEnabled(true);
+    update();
+    RequestMainRepaint();
+    setWindowTitle(QStringLiteral("Naamloos"));
+}
+
+void Userscale::Save_Click()
+{
+    if (sSysteemName[0] == '\0') {
+        SaveAs_Click();
+        return;
+    }
+    if (!Scala)
+        return;
+    CopyToRecord();
+    if (Scala->SaveScala(sPathName)) {
+        IsDirty = false;
+        Save->setEnabled(false);
+    }
+}
+
+void Userscale::SaveAs_Click()
+{
+    if (!Scala)
+        return;
+    CopyToRecord();
+    const QString chosen = SaveSysteem ? SaveSysteem() : QString();
+    if (chosen.isEmpty())
+        return;
+    const QByteArray path = QFile::encodeName(chosen);
+    ScalaPath::CopyUtf8(sPathName, sizeof sPathName, path.constData());
+    ScalaPath::ShortName(sSysteemName, sizeof sSysteemName, path.constData());
+    if (!Scala->SaveScala(sPathName))
+        return;
+    IsDirty = false;
+    Save->setEnabled(false);
+    PathName->setText(QFile::decodeName(sPathName));
+    if (!Reg)
+        Reg = std::make_unique<RegistryIO>();
+    Reg->SetSystemToRegistry(sPathName);
+    NeedUpdate = true;
+    RequestMainRepaint();
+    SetCaption();
+}
+
+void Userscale::Description_TextChanged(const QString& text)
+{
+    ScalaPath::CopyUtf8(sDescription, sizeof sDescription, text.toUtf8().constData());
+    NeedUpdate = true;
+    IsDirty = true;
+    if (Scala && Scala->IsUserscale)
+        Save->setEnabled(true);
+    RequestMainRepaint();
+}
+
+void Userscale::Userscale_Closing()
+{
+    if (!IsDirty)
+        return;
+    if (Messages::MessageBoxA("Wilt u de wijzigingen opslaan?", "", Messages::StyleQuestion) == Messages::IdYes)
+        Save_Click();
+}
+
+void Userscale::PageSetup_Click()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (pagesettings)
+        printer.setPageLayout(*pagesettings);
+    if (pageSetupDialog1 && pageSetupDialog1(printer))
+        pagesettings = printer.pageLayout();
+    else
+        pagesettings.reset();
+}
+
+void Userscale::Print_Click()
+{
+    // A fresh printer each time: nothing of an earlier print dialog carries over.
+    QPrinter printer(QPrinter::HighResolution);
+    if (pagesettings)
+        printer.setPageLayout(*pagesettings);
+    if (!printDialog1 || !printDialog1(printer))
+        return;
+    if (!printDocument1_PrintPage(printer))
+        Messages::MessageBoxA("Print mislukt", "", Messages::StyleOk);
+}
+
+bool Userscale::printDocument1_PrintPage(QPrinter& printer)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    // The painter's origin is the top-left corner inside the margins.
+    DrawPage(painter, QRectF(0, 0, printer.width(), printer.height()), printer.resolution());
+    const bool ended = painter.end();
+    return ended && printer.printerState() != QPrinter::Error;
+}
+
+void Userscale::DrawPage(QPainter& painter, const QRectF& marginRect, double unitsPerInch)
+{
+    painter.save();
+    painter.fillRect(QRectF(painter.window()), Qt::white);
+    painter.setPen(Qt::black);
+    const double x = marginRect.left();
+    double y = marginRect.top();
+
+    QFont heading(QStringLiteral("Times"));
+    heading.setStyleHint(QFont::Serif);
+    heading.setPointSizeF(10);
+    painter.setFont(heading);
+    const double step = QFontMetricsF(heading, painter.device()).lineSpacing();
+    auto line = [&](const QString& text) {
+        painter.drawText(QPointF(x, y + QFontMetricsF(painter.font(), painter.device()).ascent()), text);
+        y += step;
+    };
+    line(QStringLiteral("Systeem naam: ") + QString::fromUtf8(sSysteemName));
+    line(QStringLiteral("Beschrijving: ") + QString::fromUtf8(sDescription));
+    line(QStringLiteral("Definities:"));
+    y += step;
+
+    QFont definitions(QStringLiteral("monospace"));
+    definitions.setStyleHint(QFont::TypeWriter);
+    definitions.setFixedPitch(true);
+    definitions.setPointSizeF(10);
+    painter.setFont(definitions);
+    // The lines show the ratios on screen, saved or not, without touching the shared record.
+    ScalaIO page;
+    std::memcpy(page.Ratios, Freqs, sizeof Freqs);
+    char text[80];
+    for (int i = 0; i <= 12; ++i) {
+        page.MakeScalaLine(i, text);
+        line(QString::fromLatin1(text));
+    }
+
+    QPen pen(Qt::black);
+    pen.setWidthF(unitsPerInch / 100.0);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRectF(x, y, unitsPerInch, unitsPerInch));
+    painter.restore();
+}
+
+void Userscale::paintEvent(QPaintEvent* event)
+{
+    Userscale_Paint();
+    QMainWindow::paintEvent(event);
+}
+
+void Userscale::closeEvent(QCloseEvent* event)
+{
+    Userscale_Closing();
+    // The window is deleted right after this; the main window must take over
+    // what is still pending (a save under a new name just now, say) before it is gone.
+    if (NeedUpdate && Main)
+        QCoreApplication::sendPostedEvents(Main, QEvent::UpdateRequest);
+    event->accept();
+}
+
+void Userscale::RequestMainRepaint()
+{
+    if (Main)
+        Main->update();
+}
+
+void Userscale::CopyToRecord()
+{
+    std::memcpy(Scala->Ratios, Freqs, sizeof Freqs);
+    // One byte short of the record's room: the reader takes back a description
+    // line of at most 126 bytes, and a longer one would make the file unreadable.
+    ScalaPath::CopyUtf8(Scala->ScaleDescription, sizeof Scala->ScaleDescription - 1, sDescription);
+}

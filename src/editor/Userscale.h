@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QFont>
+#include <QMainWindow>
+#include <QPageLayout>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ClickableLabel;
+class QAction;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QPainter;
+class QPrinter;
+class QPushButton;
+class QRadioButton;
+class RegistryIO;
+class ScalaIO;
+
+// The temperament editor: shifts each of the twelve notes in steps down to a
+// thousandth of a cent, shows every note's distance from a chosen reference
+// note, saves the temperament as a Scala file and prints it. The main window
+// fills it, and takes its data over whenever NeedUpdate is set and it repaints.
+// The window deletes itself when it is closed.
+// Threading: user-interface thread only.
+class Userscale : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Userscale(QWidget* parent = nullptr);
+    ~Userscale() override;
+
+    // Caption = sSysteemName, followed by " * " for a temperament made with the editor.
+    void SetCaption();
+    // Shows the temperament the main window has filled in and clears the three flags.
+    void PostInit();
+    // Recomputes the twelve note labels from Freqs and RefKey; runs PostInit when Initing.
+    void Userscale_Paint();
+    // Multiplies the ratio of the selected note by Factor.
+    void Modify(double Factor);
+
+    // Label of note 0..11 clicked: that note becomes the reference of the display.
+    void Label_Click(int Note);
+    // Radio button of note 0..11 checked or unchecked: a checked note is the one the cent buttons change.
+    void Radio_CheckedChanged(int Note, bool Checked);
+
+    void Nieuw_Click();
+    void Save_Click();
+    void SaveAs_Click();
+    void Description_TextChanged(const QString& text);
+    // Asks about unsaved changes; the close itself always goes ahead.
+    void Userscale_Closing();
+    void PageSetup_Click();
+    void Print_Click();
+
+    // Prints the page on printer, which the print dialog has set up; false when that failed.
+    bool printDocument1_PrintPage(QPrinter& printer);
+    // Draws the page inside marginRect, given in the painter's units, unitsPerInch to the inch:
+    // name, description, the thirteen definition lines of the editor's current
+    // ratios and a circle one inch across below them.
+    void DrawPage(QPainter& painter, const QRectF& marginRect, double unitsPerInch);
+
+    // The modal dialogs, replaceable so that nothing blocks where no user is present.
+    // The save dialog returns the chosen path, or an empty text when cancelled.
+    std::function<QString()> SaveSysteem;
+    // Both work on the given printer and return true when the user confirmed.
+    std::function<bool(QPrinter&)> printDialog1;
+    std::function<bool(QPrinter&)> pageSetupDialog1;
+
+    // Controls, note 0 (C) to 11 (H).
+    ClickableLabel* labelC;
+    ClickableLabel* labelCs;
+    ClickableLabel* labelD;
+    ClickableLabel* labelDs;
+    ClickableLabel* labelE;
+    ClickableLabel* labelF;
+    ClickableLabel* labelFs;
+    ClickableLabel* labelG;
+    ClickableLabel* labelGs;
+    ClickableLabel* labelA;
+    ClickableLabel* labelAs;
+    ClickableLabel* labelH;
+    QRadioButton* radioC;
+    QRadioButton* radioCs;
+    QRadioButton* radioD;
+    QRadioButton* radioDs;
+    QRadioButton* radioE;
+    QRadioButton* radioF;
+    QRadioButton* radioFs;
+    QRadioButton* radioG;
+    QRadioButton* radioGs;
+    QRadioButton* radioA;
+    QRadioButton* radioAs;
+    QRadioButton* radioH;
+    QPushButton* P1;
+    QPushButton* P01;
+    QPushButton* P001;
+    QPushButton* P0001;
+    QPushButton* M0001;
+    QPushButton* M001;
+    QPushButton* M01;
+    QPushButton* M1;
+    QLabel* PathName;
+    QLineEdit* Description;
+    QAction* Nieuw;
+    QAction* Save;
+    QAction* SaveAs;
+    QAction* PageSetup;
+    QAction* Print;
+
+    // Not owned; asked to repaint after every change so that it takes the data over.
+    QWidget* Main = nullptr;
+    // The main window's record, shared.
+    ScalaIO* Scala = nullptr;
+    // Made when a save under a new name first stores its path.
+    std::unique_ptr<RegistryIO> Reg;
+    // The page settings last confirmed in the page-setup dialog.
+    std::optional<QPageLayout> pagesettings;
+
+    double Freqs[12];
+    char sSysteemName[64];
+    char sPathName[256];
+    char sDescription[256];
+    bool NeedUpdate = false;
+    bool IsDirty = false;
+    bool Initing = false;
+    int RefKey = 9;
+    int ModKey = -1;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void InitializeComponent();
+    void MyInit();
+    void RequestMainRepaint();
+    // Copies the working ratios and the description into the shared record, as saving needs them.
+    void CopyToRecord();
+
+    ClickableLabel* Labels[12];
+    QRadioButton* Radios[12];
+    QButtonGroup* RadioGroup;
+    QFont LabelFont;
+    QFont LabelBoldFont;
+};
