@@ -1,7 +1,830 @@
 #include "app/Main.h"
 
-Main::Main(QWidget* parent) : QMainWindow(parent)
+#include "analysis/Analyse.h"
+#include "audio/WaveAudio.h"
+#include "editor/Userscale.h"
+#include "keyboard/Keyboard.h"
+#include "keyboard/KeyboardPanel.h"
+#include "platform/DecimalUpDown.h"
+#include "platform/Messages.h"
+#include "platform/PanelBar.h"
+#include "platform/PlainNumber.h"
+#include "platform/Sound.h"
+#include "platform/SoundPlayer.h"
+#include "platform/TickSlider.h"
+#include "scala/ScalaIO.h"
+#include "scala/ScalaPath.h"
+#include "settings/RegistryIO.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const char* const GolfvormNames[4] = {"Fluit", "Prestant", "Holpijp", "Regaal"};
+
+struct Footage {
+    uint32_t Factor;
+    const char* VoetText;
+};
+const Footage Footages[8] = {
+    {1, "16 vt."}, {2, "8 vt."}, {4, "4 vt."}, {6, "2 2/3'"},
+    {8, "2 vt."}, {10, "1 3/5'"}, {12, "1 1/3'"}, {16, "1 vt."},
+};
+
+int footageIndex(uint32_t factor)
 {
+    for (int i = 0; i < 8; ++i)
+        if (Footages[i].Factor == factor)
+            return i;
+    return -1;
+}
+
+const char* const EqualName = "Evenredig";
+const char* const EqualDescription = "Internationale standaard";
+const char* const ToneOnToolTip = "Toon en frekwentie";
+
+QAction* checkItem(QMenu* menu, const char* text, bool checked)
+{
+    QAction* item = menu->addAction(QString::fromUtf8(text));
+    item->setCheckable(true);
+    item->setChecked(checked);
+    return item;
+}
+
+}
+
+Main::Main(QWidget* parent)
+    : QMainWindow(parent),
+      Wave(WaveAudio::Create()),
+      Scala(std::make_unique<ScalaIO>()),
+      Regio(std::make_unique<RegistryIO>()),
+      Kb(std::make_unique<Keyboard>()),
+      Pitch(Kb.get(), this)
+{
+    OpenSysteem = [this] {
+        return QFileDialog::getOpenFileName(this, "Systeem", ScalaPath::ScaleFolder() + "/Evenredig.scl",
+                                            "Scl bestanden (*.scl)");
+    };
+    Pitch.KeyOn = PitchModel::NoKey;
+    InitializeComponent();
+    MyInit();
+}
+
+Main::~Main()
+{
+    // The tone ends with the program.
+    Sound::sndPlaySoundA(nullptr, 0, 0);
+    delete Anal;
+    delete User;
+}
+
+void Main::InitializeComponent()
+{
+    setObjectName("Main");
     setWindowTitle("Velmo 8.0 (Linux)");
-    resize(896, 266);
+    setCursor(Qt::PointingHandCursor);
+    // The small sans-serif face the panel widths were made for.
+    QFont face("Arial");
+    face.setPointSizeF(8.25);
+    setFont(face);
+
+    mainMenu1 = menuBar();
+    mainMenu1->setCursor(Qt::ArrowCursor);
+    Analysis = mainMenu1->addAction("Analyse");
+    Sysedit = mainMenu1->addAction("Editor");
+    menuItem2 = mainMenu1->addMenu("Beeld");
+    Beeld_Toolbar = checkItem(menuItem2, "Toolbar", true);
+    Beeld_Statusbar = checkItem(menuItem2, "Statusbar", true);
+    Beeld_Volume = checkItem(menuItem2, "Volume", true);
+    Beeld_Calibreren = checkItem(menuItem2, "Calibreren", true);
+
+    StatusbarContextMenu = new QMenu(this);
+    ShowMenu = checkItem(StatusbarContextMenu, "Hoofdmenu", true);
+    ShowToolbar = checkItem(StatusbarContextMenu, "Toolbar", true);
+    ShowStatusbar = checkItem(StatusbarContextMenu, "Statusbar", true);
+    ShowVolume = checkItem(StatusbarContextMenu, "Volume", true);
+    ShowCalibrate = checkItem(StatusbarContextMenu, "Calibreren", true);
+    StatusbarContextMenu->addSeparator();
+    LockSystem = checkItem(StatusbarContextMenu, "Systeem vast", false);
+    LockA = checkItem(StatusbarContextMenu, "A vast", false);
+    LockTemp = checkItem(StatusbarContextMenu, "Temperatuur vast", false);
+    LockHum = checkItem(StatusbarContextMenu, "Vochtigheid vast", false);
+    LockPress = checkItem(StatusbarContextMenu, "Luchtdruk vast", false);
+    LockBits = checkItem(StatusbarContextMenu, "Bits vast", false);
+    LockChannels = checkItem(StatusbarContextMenu, "Mono / Stereo vast", false);
+    LockSamplerate = checkItem(StatusbarContextMenu, "Samplrate vast", false);
+    LockWaveform = checkItem(StatusbarContextMenu, "Registersoort vast", false);
+    LockRankfactor = checkItem(StatusbarContextMenu, "Voetmaat vast", false);
+
+    auto* client = new QWidget(this);
+    client->setToolTip("Klik links op een toets\nKlik rechts voor toon uit.");
+    setCentralWidget(client);
+
+    statusBar2 = new PanelBar(client);
+    statusBar2->setToolTip("Klik rechts voor meeer opties");
+    const auto tool = [this](const char* name, const char* text, const char* tip) {
+        return statusBar2->AddPanel(name, QString::fromUtf8(text), QString::fromUtf8(tip), 0,
+                                    Qt::AlignHCenter, PanelBar::Raised);
+    };
+    Fluit = tool("Fluit", "Fluit", "Zet Stemregister op Fluit");
+    Prestant = tool("Prestant", "Prestant", "Zet Stemregister op Prestant");
+    Holpijp = tool("Holpijp", "Holpijp", "Zet Stemregister op Holpijp");
+    Regaal = tool("Regaal", "Regaal", "Zet Stemregister op Regaal");
+    Vt16 = tool("Vt16", "16'", "Zet klavier op 16 voets toonhoogte");
+    Vt8 = tool("Vt8", "8'", "Zet klavier op 8 voets toonhoogte");
+    Vt4 = tool("Vt4", "4'", "Zet klavier op 4 voets toonhoogte");
+    Vt223 = tool("Vt223", "2 2/3'", "Zet klavier op 2 2/3 voets toonhoogte (Kwint)");
+    Vt2 = tool("Vt2", "2'", "Zet klavier op 2 voets toonhoogte");
+    Vt135 = tool("Vt135", "1 3/5'", "Zet klavier op 1 3/5 voets toonhoogte (Terts)");
+    Vt113 = tool("Vt113", "1 1/3'", "Zet klavier op 1 1/3 voets toonhoogte (Kwint)");
+    Vt1 = tool("Vt1", "1'", "Zet klavier op 1 voets toonhoogte");
+
+    statusBar1 = new PanelBar(client);
+    statusBar1->setToolTip("Klik rechts voor meeer opties");
+    statusBar1->SetSizeGrip(true);
+    const auto status = [this](const char* name, const char* text, const char* tip, int width,
+                               Qt::Alignment alignment = Qt::AlignHCenter) {
+        return statusBar1->AddPanel(name, QString::fromUtf8(text), QString::fromUtf8(tip), width, alignment);
+    };
+    Systeem = status("Systeem", "Systeem", "Systeem (Temperament)", 100, Qt::AlignLeft);
+    A = status("A", "A", "A=...Hz", 52);
+    T = status("T", "Temp", "Omgevingstemperatuur in °C.", 52);
+    H = status("H", "RV", "Relatieve luchtvochtigheid", 52);
+    P = status("P", "Luchtdruk", "Luchtdruk in hPa", 52);
+    Bits = status("Bits", "Bits", "Bits per sample", 0);
+    MS = status("MS", "MS", "Mono / Stereo", 0);
+    Samplerate = status("Samplerate", "Samplerate", "Samples per seconde", 0);
+    Golfvorm = status("Golfvorm", "Golfvorm", "Soort register", 0);
+    Voet = status("Voet", "Voet", "Voetmaat", 0);
+    ToneOn = status("ToneOn", "", ToneOnToolTip, 100);
+
+    Volume = new TickSlider(0, 16, 1, 4, 1, QSlider::TicksRight, 8, client);
+    Volume->setToolTip("Volume");
+    Calibrate = new TickSlider(4300, 4500, 1, 1, 10, QSlider::TicksLeft, 4400, client);
+    Calibrate->setToolTip("Calibreren (A = ...)");
+    for (TickSlider* slider : {Volume, Calibrate}) {
+        slider->setFixedWidth(45);
+        slider->setFocusPolicy(Qt::NoFocus);
+        slider->setAutoFillBackground(true);
+        slider->setCursor(Qt::ArrowCursor);
+    }
+
+    Paneel = new KeyboardPanel(Kb.get(), &Pitch.KeyOn, &Pitch.MaxKey, client);
+    Paneel->setToolTip("Paneeltip");
+    // The form is black wherever the manual shows through, its border included.
+    QPalette black = Paneel->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    Paneel->setPalette(black);
+    Paneel->setAutoFillBackground(true);
+
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    middle->addWidget(Volume);
+    middle->addWidget(Paneel, 1);
+    middle->addWidget(Calibrate);
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(statusBar2);
+    column->addLayout(middle, 1);
+    column->addWidget(statusBar1);
+
+    // Dummy lies behind the manual and only holds the keyboard focus for it.
+    Dummy = new QLineEdit(client);
+    Dummy->setGeometry(304, 104, 48, 20);
+    Dummy->lower();
+    Dummy->installEventFilter(this);
+
+    AUpDown = new DecimalUpDown(415, 465, 0.1, 1, 440, client);
+    TUpDown = new DecimalUpDown(0, 30, 0.1, 1, 20, client);
+    HUpDown = new DecimalUpDown(30, 100, 1, 0, 60, client);
+    PUpDown = new DecimalUpDown(900, 1100, 1, 0, 1000, client);
+    for (DecimalUpDown* upDown : {AUpDown, TUpDown, HUpDown, PUpDown}) {
+        upDown->setLocale(QLocale::c());
+        upDown->setCursor(Qt::ArrowCursor);
+        upDown->raise();
+    }
+
+    timer1 = new QTimer(this);
+    timer1->setInterval(100);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{statusBar1, statusBar2, Volume, Calibrate}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint& at) { StatusbarContextMenu->popup(w->mapToGlobal(at)); });
+    }
+    connect(statusBar1, &PanelBar::PanelClicked, this, &Main::statusBar1_PanelClick);
+    connect(statusBar2, &PanelBar::PanelClicked, this, &Main::statusBar2_PanelClick);
+    connect(AUpDown, &DecimalUpDown::ValueChanged, this, &Main::AUpDown_ValueChanged);
+    connect(TUpDown, &DecimalUpDown::ValueChanged, this, &Main::TUpDown_ValueChanged);
+    connect(HUpDown, &DecimalUpDown::ValueChanged, this, &Main::HUpDown_ValueChanged);
+    connect(PUpDown, &DecimalUpDown::ValueChanged, this, &Main::PUpDown_ValueChanged);
+    connect(Volume, &TickSlider::ValueChanged, this, &Main::Volume_ValueChanged);
+    connect(Calibrate, &TickSlider::ValueChanged, this, &Main::Calibrate_ValueChanged);
+    connect(ShowMenu, &QAction::triggered, this, &Main::ShowMenu_Click);
+    for (QAction* item : {ShowToolbar, Beeld_Toolbar})
+        connect(item, &QAction::triggered, this, &Main::ShowToolbar_Click);
+    for (QAction* item : {ShowStatusbar, Beeld_Statusbar})
+        connect(item, &QAction::triggered, this, &Main::ShowStatusbar_Click);
+    for (QAction* item : {ShowVolume, Beeld_Volume})
+        connect(item, &QAction::triggered, this, &Main::Beeld_Volume_Click);
+    for (QAction* item : {ShowCalibrate, Beeld_Calibreren})
+        connect(item, &QAction::triggered, this, &Main::Beeld_Calibreren_Click);
+    const std::pair<QAction*, uint32_t> locks[] = {
+        {LockSystem, LockSystemBit}, {LockA, LockABit}, {LockTemp, LockTempBit},
+        {LockHum, LockHumBit}, {LockPress, LockPressBit}, {LockBits, LockBitsBit},
+        {LockChannels, LockChannelsBit}, {LockSamplerate, LockSamplerateBit},
+        {LockWaveform, LockWaveformBit}, {LockRankfactor, LockRankfactorBit},
+    };
+    for (const auto& [item, bit] : locks)
+        connect(item, &QAction::triggered, this, [this, item = item, bit = bit] { ToggleLock(item, bit); });
+    connect(Analysis, &QAction::triggered, this, &Main::Analyse_Click);
+    connect(Sysedit, &QAction::triggered, this, &Main::SysEdit_Click);
+    connect(Paneel, &KeyboardPanel::MouseDown, this, &Main::Paneel_MouseDown);
+    connect(Paneel, &KeyboardPanel::MouseMove, this, &Main::Paneel_MouseMove);
+    connect(Paneel, &KeyboardPanel::ClientResized, this, &Main::Main_Resize);
+    connect(timer1, &QTimer::timeout, this, &Main::timer1_Tick);
+
+    resize(896, 266 + mainMenu1->sizeHint().height());
+}
+
+void Main::LoadUpDown(DecimalUpDown* upDown, double value)
+{
+    // A stored value beyond the field's range is still the value in force:
+    // widen the range so the field shows it rather than changing it.
+    upDown->SetRange(std::min(upDown->Minimum(), value), std::max(upDown->Maximum(), value));
+    const QSignalBlocker quiet(upDown);
+    upDown->SetValue(value);
+}
+
+void Main::MyInit()
+{
+    connect(Paneel, &KeyboardPanel::KeyDown, this, &Main::Paneel_KeyDown);
+    Pitch.Compass = 56;
+    Kb->Compass = Pitch.Compass;
+
+    Locks = Regio->GetLocksFromRegistry();
+    LockSystem->setChecked(Locks & LockSystemBit);
+    LockA->setChecked(Locks & LockABit);
+    LockTemp->setChecked(Locks & LockTempBit);
+    LockHum->setChecked(Locks & LockHumBit);
+    LockPress->setChecked(Locks & LockPressBit);
+    LockBits->setChecked(Locks & LockBitsBit);
+    LockChannels->setChecked(Locks & LockChannelsBit);
+    LockSamplerate->setChecked(Locks & LockSamplerateBit);
+    LockWaveform->setChecked(Locks & LockWaveformBit);
+    LockRankfactor->setChecked(Locks & LockRankfactorBit);
+    Calibrate->setEnabled(!(Locks & LockABit));
+
+    SysteemPathName = QString::fromLocal8Bit(Regio->GetSystemFromRegistry());
+    const QByteArray path = SysteemPathName.toLocal8Bit();
+    const bool loaded = path != "Error" && Scala->LoadScala(path.constData());
+    if (loaded) {
+        std::memcpy(Pitch.dScale, Scala->Ratios, sizeof Pitch.dScale);
+        char name[256];
+        ScalaPath::ShortName(name, sizeof name, path.constData());
+        SysteemName = QString::fromLocal8Bit(name);
+        SysteemDescription = QString::fromLocal8Bit(Scala->ScaleDescription);
+        statusBar1->SetText(Systeem, SysteemName);
+        statusBar1->SetToolTip(Systeem, SysteemDescription);
+        SetCaption();
+    } else {
+        Messages::MessageBoxA("Error reading Scala file\nPlease select a valid scale", "Reset to Evenredig",
+                              Messages::StyleOk);
+        SetEqualTemperament();
+        SysteemPathName.clear();
+    }
+
+    Pitch.AValue = Regio->GetAFromRegistry();
+    LoadUpDown(AUpDown, Pitch.AValue);
+    statusBar1->SetText(A, PlainNumber::Format(Pitch.AValue) + " Hz");
+    Pitch.TValue = Regio->GetTFromRegistry();
+    LoadUpDown(TUpDown, Pitch.TValue);
+    statusBar1->SetText(T, PlainNumber::Format(Pitch.TValue) + " °C.");
+    Pitch.HValue = Regio->GetHFromRegistry();
+    LoadUpDown(HUpDown, Pitch.HValue);
+    statusBar1->SetText(H, PlainNumber::Format(Pitch.HValue) + " % rv.");
+    Pitch.PValue = Regio->GetPFromRegistry();
+    LoadUpDown(PUpDown, Pitch.PValue);
+    statusBar1->SetText(P, PlainNumber::Format(Pitch.PValue) + " hPa.");
+
+    BitsValue = Regio->GetBitsFromRegistry();
+    statusBar1->SetText(Bits, QString::number(BitsValue));
+    Wave->SetBitsperSample(BitsValue);
+    MSValue = Regio->GetChanFromRegistry();
+    statusBar1->SetText(MS, MSValue == 1 ? "M" : "S");
+    Wave->SetChannels(MSValue);
+    Wave->SetVolume(1.0);
+    Pitch.SRateValue = Regio->GetSrateFromRegistry();
+    statusBar1->SetText(Samplerate, QString::number(Pitch.SRateValue));
+    Wave->SetSampleRate(Pitch.SRateValue);
+
+    Pitch.GolfvormIndex = Regio->GetWaveFromRegistry();
+    ShowWaveformPanels();
+    Wave->FillWaveTable(Pitch.GolfvormIndex);
+    Pitch.RankFactor = Regio->GetRankFromRegistry();
+    ShowRankPanels();
+
+    Pitch.KeyOn = PitchModel::NoKey;
+    TimerCounter = 50;
+    Kb->set_Names();
+
+    Views = Regio->GetViewsFromRegistry();
+    if ((Views & AllViews) == 0) {
+        Views |= ViewMenu;
+        Regio->SetViewsToRegistry(Views);
+    }
+    if (!(Views & ViewMenu)) {
+        mainMenu1->hide();
+        ShowMenu->setChecked(false);
+    }
+    if (!(Views & ViewToolbar)) {
+        statusBar2->hide();
+        ShowToolbar->setChecked(false);
+        Beeld_Toolbar->setChecked(false);
+    }
+    if (!(Views & ViewStatusbar)) {
+        statusBar1->hide();
+        ShowStatusbar->setChecked(false);
+        Beeld_Statusbar->setChecked(false);
+    }
+    Vol = Wave->waveOutGetVolume16();
+    {
+        const QSignalBlocker quiet(Volume);
+        Volume->setValue(Vol);
+    }
+    if (!(Views & ViewVolume)) {
+        Volume->hide();
+        ShowVolume->setChecked(false);
+        Beeld_Volume->setChecked(false);
+    }
+    SetCalibrateFromA();
+    if (!(Views & ViewCalibrate)) {
+        Calibrate->hide();
+        ShowCalibrate->setChecked(false);
+        Beeld_Calibreren->setChecked(false);
+    }
+
+    ComputeFreqs();
+    // Showing the window is left to the caller, as for any widget.
+    Main_Resize();
+    TimerCounter = 1;
+    timer1->start();
+    PlaceUpDowns();
+}
+
+void Main::SetEqualTemperament()
+{
+    PitchModel::EqualTemperament(Pitch.dScale);
+    statusBar1->SetText(Systeem, "- Evenredig -");
+    statusBar1->SetToolTip(Systeem, EqualDescription);
+    SysteemDescription = EqualDescription;
+    SysteemName = EqualName;
+}
+
+void Main::SetCaption()
+{
+    setWindowTitle("Velmo 8.0 - " + SysteemName + (Scala->IsUserscale ? " - * - " : " - ") + SysteemDescription);
+}
+
+void Main::SetCalibrateFromA()
+{
+    // The slider only shows the reference pitch; a pitch beyond its range
+    // leaves it at its end instead of pulling the pitch back into range.
+    const QSignalBlocker quiet(Calibrate);
+    Calibrate->setValue(int(std::lround(Pitch.AValue * 10.0)));
+}
+
+void Main::PlaceUpDowns()
+{
+    // The up-downs lie exactly over their panels of the status bar.
+    const std::pair<DecimalUpDown*, int> places[] = {{AUpDown, A}, {TUpDown, T}, {HUpDown, H}, {PUpDown, P}};
+    for (const auto& [upDown, panel] : places)
+        upDown->setGeometry(statusBar1->PanelRect(panel).translated(statusBar1->pos()));
+}
+
+void Main::Main_Resize()
+{
+    Kb->set_Origin(0, 0);
+    const QRect client = Paneel->ClientRect();
+    Kb->set_Rectangle(10, 10, client.width() - 20, client.height() - 20);
+    Kb->comp_Coords();
+    Paneel->update();
+    PlaceUpDowns();
+}
+
+bool Main::event(QEvent* event)
+{
+    // Every repaint of the window starts here: the moment to take over what
+    // the editor changed.
+    if (event->type() == QEvent::UpdateRequest)
+        OnPaintBackground();
+    else if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &Main::PlaceUpDowns);
+    return QMainWindow::event(event);
+}
+
+void Main::OnPaintBackground()
+{
+    if (!User || !User->NeedUpdate)
+        return;
+    std::memcpy(Pitch.dScale, User->Freqs, sizeof Pitch.dScale);
+    SysteemDescription = QString::fromLocal8Bit(User->sDescription);
+    statusBar1->SetToolTip(Systeem, SysteemDescription);
+    SysteemName = QString::fromLocal8Bit(User->sSysteemName);
+    statusBar1->SetText(Systeem, SysteemName);
+    SysteemPathName = QString::fromLocal8Bit(User->sPathName);
+    SetCaption();
+    User->NeedUpdate = false;
+    ComputeFreqs();
+    if (Anal) {
+        std::memcpy(Anal->Freqs, Pitch.dScale, sizeof Pitch.dScale);
+        Anal->update();
+    }
+}
+
+void Main::timer1_Tick()
+{
+    if (--TimerCounter > 0)
+        return;
+    for (DecimalUpDown* upDown : {AUpDown, TUpDown, HUpDown, PUpDown})
+        upDown->hide();
+    timer1->stop();
+    TimerCounter = 50;
+    activateWindow();
+    setFocus();
+}
+
+bool Main::Locked(uint32_t bit)
+{
+    if (!(Locks & bit))
+        return false;
+    Messages::MessageBeep(48);
+    return true;
+}
+
+void Main::ShowUpDown(DecimalUpDown* upDown)
+{
+    PlaceUpDowns();
+    upDown->show();
+    upDown->raise();
+    upDown->setFocus();
+    TimerCounter = 50;
+    timer1->start();
+}
+
+void Main::statusBar1_PanelClick(int panel, Qt::MouseButton button, int clicks)
+{
+    if (button != Qt::LeftButton || clicks != 1)
+        return;
+    if (panel == Systeem) {
+        if (Locked(LockSystemBit))
+            return;
+        const QString chosen = OpenSysteem();
+        if (chosen.isEmpty())
+            return;
+        SysteemPathName = chosen;
+        const QByteArray path = chosen.toLocal8Bit();
+        Regio->SetSystemToRegistry(path.constData());
+        if (!Scala->LoadScala(path.constData())) {
+            SetEqualTemperament();
+            Messages::MessageBoxA("Error reading Scala file", "Reset to Evenredig", Messages::StyleOk);
+            SysteemPathName.clear();
+            ComputeFreqs();
+            // The caption and the other windows follow the fall-back too, so
+            // that nothing shows a temperament that is no longer in force.
+            Scala->IsUserscale = false;
+            SetCaption();
+            if (Anal) {
+                std::memcpy(Anal->Freqs, Pitch.dScale, sizeof Pitch.dScale);
+                Anal->update();
+            }
+            return;
+        }
+        std::memcpy(Pitch.dScale, Scala->Ratios, sizeof Pitch.dScale);
+        ComputeFreqs();
+        char name[256];
+        ScalaPath::ShortName(name, sizeof name, path.constData());
+        SysteemName = QString::fromLocal8Bit(name);
+        statusBar1->SetText(Systeem, SysteemName);
+        SysteemDescription = QString::fromLocal8Bit(Scala->ScaleDescription);
+        statusBar1->SetToolTip(Systeem, SysteemDescription);
+        if (Anal) {
+            std::memcpy(Anal->Freqs, Pitch.dScale, sizeof Pitch.dScale);
+            Anal->update();
+        }
+        if (User) {
+            std::memcpy(User->Freqs, Pitch.dScale, sizeof Pitch.dScale);
+            ScalaPath::CopyUtf8(User->sPathName, sizeof User->sPathName, path.constData());
+            ScalaPath::CopyUtf8(User->sDescription, sizeof User->sDescription, Scala->ScaleDescription);
+            ScalaPath::CopyUtf8(User->sSysteemName, sizeof User->sSysteemName,
+                                statusBar1->Text(Systeem).toLocal8Bit().constData());
+            User->Initing = true;
+            User->update();
+        }
+        SetCaption();
+    } else if (panel == A || panel == T || panel == H || panel == P) {
+        const uint32_t bit = panel == A ? LockABit : panel == T ? LockTempBit : panel == H ? LockHumBit : LockPressBit;
+        if (Locked(bit))
+            return;
+        ShowUpDown(panel == A ? AUpDown : panel == T ? TUpDown : panel == H ? HUpDown : PUpDown);
+    } else if (panel == Bits) {
+        if (Locked(LockBitsBit))
+            return;
+        BitsValue = BitsValue == 16 ? 8 : 16;
+        statusBar1->SetText(Bits, QString::number(BitsValue));
+        Regio->SetBitsToRegistry(BitsValue);
+        Wave->SetBitsperSample(BitsValue);
+        GotoKey(Pitch.KeyOn);
+    } else if (panel == MS) {
+        if (Locked(LockChannelsBit))
+            return;
+        MSValue = 3 - MSValue;
+        statusBar1->SetText(MS, MSValue == 1 ? "M" : "S");
+        Regio->SetChanToRegistry(MSValue);
+        Wave->SetChannels(MSValue);
+        GotoKey(Pitch.KeyOn);
+    } else if (panel == Samplerate) {
+        if (Locked(LockSamplerateBit))
+            return;
+        switch (Pitch.SRateValue) {
+        case 44100: Pitch.SRateValue = 48000; break;
+        case 48000: Pitch.SRateValue = 96000; break;
+        case 96000: Pitch.SRateValue = 22050; break;
+        case 22050: Pitch.SRateValue = 44100; break;
+        default: break;
+        }
+        statusBar1->SetText(Samplerate, QString::number(Pitch.SRateValue));
+        Regio->SetSrateToRegistry(Pitch.SRateValue);
+        Wave->SetSampleRate(Pitch.SRateValue);
+        GetMaxKey();
+        GotoKey(Pitch.KeyOn);
+    } else if (panel == Golfvorm) {
+        if (Locked(LockWaveformBit))
+            return;
+        SetWaveform((Pitch.GolfvormIndex + 1) % 4);
+    } else if (panel == Voet) {
+        if (Locked(LockRankfactorBit))
+            return;
+        const int i = footageIndex(Pitch.RankFactor);
+        SetRank(i < 0 ? Pitch.RankFactor : Footages[(i + 1) % 8].Factor);
+    }
+}
+
+void Main::statusBar2_PanelClick(int panel, Qt::MouseButton button, int clicks)
+{
+    if (button != Qt::LeftButton || clicks != 1)
+        return;
+    const int footages[8] = {Vt16, Vt8, Vt4, Vt223, Vt2, Vt135, Vt113, Vt1};
+    for (int i = 0; i < 8; ++i)
+        if (panel == footages[i]) {
+            if (!Locked(LockRankfactorBit))
+                SetRank(Footages[i].Factor);
+            return;
+        }
+    const int waveforms[4] = {Fluit, Prestant, Holpijp, Regaal};
+    for (uint32_t i = 0; i < 4; ++i)
+        if (panel == waveforms[i]) {
+            if (!Locked(LockWaveformBit))
+                SetWaveform(i);
+            return;
+        }
+}
+
+void Main::ShowWaveformPanels()
+{
+    const int waveforms[4] = {Fluit, Prestant, Holpijp, Regaal};
+    for (uint32_t i = 0; i < 4; ++i)
+        statusBar2->SetBorder(waveforms[i], i == Pitch.GolfvormIndex ? PanelBar::Sunken : PanelBar::Raised);
+    if (Pitch.GolfvormIndex < 4)
+        statusBar1->SetText(Golfvorm, GolfvormNames[Pitch.GolfvormIndex]);
+}
+
+void Main::ShowRankPanels()
+{
+    const int footages[8] = {Vt16, Vt8, Vt4, Vt223, Vt2, Vt135, Vt113, Vt1};
+    const int current = footageIndex(Pitch.RankFactor);
+    for (int i = 0; i < 8; ++i)
+        statusBar2->SetBorder(footages[i], i == current ? PanelBar::Sunken : PanelBar::Raised);
+    if (current >= 0)
+        statusBar1->SetText(Voet, QString::fromUtf8(Footages[current].VoetText));
+}
+
+void Main::SetWaveform(uint32_t index)
+{
+    Pitch.GolfvormIndex = index;
+    ShowWaveformPanels();
+    Regio->SetWaveToRegistry(Pitch.GolfvormIndex);
+    Wave->FillWaveTable(Pitch.GolfvormIndex);
+    GetMaxKey();
+    GotoKey(Pitch.KeyOn);
+}
+
+void Main::SetRank(uint32_t factor)
+{
+    Pitch.RankFactor = factor;
+    ShowRankPanels();
+    Regio->SetRankToRegistry(Pitch.RankFactor);
+    ComputeFreqs();
+}
+
+void Main::AUpDown_ValueChanged()
+{
+    TimerCounter = 50;
+    Pitch.AValue = AUpDown->Value();
+    statusBar1->SetText(A, AUpDown->DecimalText() + " Hz");
+    Regio->SetAToRegistry(Pitch.AValue);
+    SetCalibrateFromA();
+    ComputeFreqs();
+}
+
+void Main::TUpDown_ValueChanged()
+{
+    TimerCounter = 50;
+    Pitch.TValue = TUpDown->Value();
+    statusBar1->SetText(T, TUpDown->DecimalText() + " °C.");
+    Regio->SetTToRegistry(Pitch.TValue);
+    ComputeFreqs();
+}
+
+void Main::HUpDown_ValueChanged()
+{
+    TimerCounter = 50;
+    Pitch.HValue = HUpDown->Value();
+    statusBar1->SetText(H, HUpDown->DecimalText() + " % rv.");
+    Regio->SetHToRegistry(Pitch.HValue);
+    ComputeFreqs();
+}
+
+void Main::PUpDown_ValueChanged()
+{
+    TimerCounter = 50;
+    Pitch.PValue = PUpDown->Value();
+    statusBar1->SetText(P, PUpDown->DecimalText() + " hPa.");
+    Regio->SetPToRegistry(Pitch.PValue);
+    ComputeFreqs();
+}
+
+void Main::Calibrate_ValueChanged()
+{
+    // Tenths of a hertz as an exact decimal; the up-down does the rest.
+    AUpDown->SetValue(Calibrate->value() / 10.0);
+}
+
+void Main::Volume_ValueChanged()
+{
+    Wave->waveOutSetVolume16(Volume->value());
+}
+
+void Main::ToggleLock(QAction* item, uint32_t bit)
+{
+    Locks ^= bit;
+    item->setChecked(Locks & bit);
+    Regio->SetLocksToRegistry(Locks);
+    if (bit == LockABit)
+        Calibrate->setEnabled(!(Locks & LockABit));
+}
+
+void Main::ShowMenu_Click()
+{
+    const bool shown = mainMenu1->isVisible();
+    mainMenu1->setVisible(!shown);
+    ShowMenu->setChecked(!shown);
+    Views ^= ViewMenu;
+    Regio->SetViewsToRegistry(Views);
+    update();
+}
+
+void Main::ToggleView(QWidget* element, QAction* contextItem, QAction* menuItem, uint32_t bit)
+{
+    const bool shown = !element->isHidden();
+    element->setVisible(!shown);
+    contextItem->setChecked(!shown);
+    menuItem->setChecked(!shown);
+    Views ^= bit;
+    Regio->SetViewsToRegistry(Views);
+    Main_Resize();
+}
+
+void Main::ShowToolbar_Click() { ToggleView(statusBar2, ShowToolbar, Beeld_Toolbar, ViewToolbar); }
+void Main::ShowStatusbar_Click() { ToggleView(statusBar1, ShowStatusbar, Beeld_Statusbar, ViewStatusbar); }
+void Main::Beeld_Volume_Click() { ToggleView(Volume, ShowVolume, Beeld_Volume, ViewVolume); }
+void Main::Beeld_Calibreren_Click() { ToggleView(Calibrate, ShowCalibrate, Beeld_Calibreren, ViewCalibrate); }
+
+void Main::Analyse_Click()
+{
+    if (!Anal) {
+        Anal = new Analyse;
+        std::memcpy(Anal->Freqs, Pitch.dScale, sizeof Pitch.dScale);
+    }
+    Anal->show();
+    Anal->raise();
+    Anal->activateWindow();
+}
+
+void Main::SysEdit_Click()
+{
+    if (!User) {
+        User = new Userscale;
+        User->Scala = Scala.get();
+        std::memcpy(User->Freqs, Pitch.dScale, sizeof Pitch.dScale);
+        ScalaPath::CopyUtf8(User->sDescription, sizeof User->sDescription, SysteemDescription.toLocal8Bit().constData());
+        ScalaPath::CopyUtf8(User->sSysteemName, sizeof User->sSysteemName, SysteemName.toLocal8Bit().constData());
+        ScalaPath::CopyUtf8(User->sPathName, sizeof User->sPathName, SysteemPathName.toLocal8Bit().constData());
+        User->Initing = true;
+        User->Main = this;
+    }
+    User->show();
+    User->raise();
+    User->activateWindow();
+}
+
+void Main::InvalidateKey(int KeyNo)
+{
+    Paneel->InvalidateKey(KeyNo);
+}
+
+void Main::InvalidateKeyboard()
+{
+    Paneel->update();
+}
+
+void Main::SetToneText(const char* text)
+{
+    statusBar1->SetText(ToneOn, QString::fromLocal8Bit(text));
+}
+
+void Main::PlayTone(double Freq, int KeyNo)
+{
+    Wave->Play(Freq, KeyNo);
+    ShowSoundState();
+}
+
+void Main::StopTone()
+{
+    Sound::sndPlaySoundA(nullptr, 0, 0);
+    ShowSoundState();
+}
+
+void Main::ShowSoundState()
+{
+    const std::string problem = Sound::Player()->Problem();
+    statusBar1->SetToolTip(ToneOn, problem.empty() ? QString(ToneOnToolTip)
+                                                   : QString(ToneOnToolTip) + "\n" + QString::fromStdString(problem));
+}
+
+void Main::Paneel_MouseDown(Qt::MouseButton button, QPoint position)
+{
+    Dummy->setFocus();
+    if (button == Qt::LeftButton) {
+        if (TimerCounter != 50)
+            TimerCounter = 1;
+        GotoKey(Kb->OnKey(position.x(), position.y()));
+    } else if (button == Qt::RightButton) {
+        GotoKey(PitchModel::NoKey);
+    }
+}
+
+void Main::Paneel_MouseMove(QPoint position)
+{
+    const int k = Kb->OnKey(position.x(), position.y());
+    if (k > -1 && k < Pitch.MaxKey)
+        Paneel->setToolTip(QString::fromLocal8Bit(Kb->Names[k]));
+    else
+        Paneel->setToolTip("Klik links op een toets: toon aan,\nKlik rechts: toon uit.");
+}
+
+void Main::Paneel_KeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_PageUp: GotoKey(Pitch.KeyOn + 12); break;
+    case Qt::Key_PageDown: GotoKey(Pitch.KeyOn - 12); break;
+    case Qt::Key_Right:
+    case Qt::Key_Up: GotoKey(Pitch.KeyOn + 1); break;
+    case Qt::Key_Left:
+    case Qt::Key_Down: GotoKey(Pitch.KeyOn - 1); break;
+    default: break;
+    }
+}
+
+bool Main::eventFilter(QObject* watched, QEvent* event)
+{
+    // Dummy_KeyDown: the keys typed while the manual has the focus.
+    if (watched == Dummy && event->type() == QEvent::KeyPress) {
+        Paneel_KeyDown(static_cast<QKeyEvent*>(event)->key());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

@@ -1,11 +1,169 @@
 #pragma once
 
-#include <QMainWindow>
+#include "pitch/PitchListener.h"
+#include "pitch/PitchModel.h"
 
-// The main window: the manual, the status bars and the settings in force.
+#include <QMainWindow>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class Analyse;
+class DecimalUpDown;
+class Keyboard;
+class KeyboardPanel;
+class PanelBar;
+class QAction;
+class QLineEdit;
+class QMenu;
+class QTimer;
+class RegistryIO;
+class ScalaIO;
+class TickSlider;
+class Userscale;
+class WaveAudio;
+
+// The main window: the manual, the two bars of settings, the two sliders and
+// the menus; it holds the settings in force and the records that do the work,
+// and stores every change the moment it is made.
 // Threading: user-interface thread only.
-class Main : public QMainWindow {
+class Main : public QMainWindow, private PitchListener {
     Q_OBJECT
 public:
+    // Bits of Locks: a set bit makes the command that would change the setting only beep.
+    enum LockBit : uint32_t {
+        LockSystemBit = 1, LockABit = 2, LockTempBit = 4, LockHumBit = 8, LockPressBit = 16,
+        LockBitsBit = 32, LockChannelsBit = 64, LockSamplerateBit = 128, LockWaveformBit = 256,
+        LockRankfactorBit = 512,
+    };
+    // Bits of Views: a set bit shows the element.
+    enum ViewBit : uint32_t {
+        ViewMenu = 1, ViewToolbar = 2, ViewStatusbar = 4, ViewVolume = 256, ViewCalibrate = 512,
+        AllViews = 775,
+    };
+
     explicit Main(QWidget* parent = nullptr);
+    ~Main() override;
+
+    void SetCaption();
+    void ComputeFreqs() { Pitch.ComputeFreqs(); }
+    void GetMaxKey() { Pitch.GetMaxKey(); }
+    void GotoKey(int KeyNo) { Pitch.GotoKey(KeyNo); }
+    void InvalidateKey(int KeyNo) override;
+    void Main_Resize();
+    void OnPaintBackground();
+    void timer1_Tick();
+
+    void statusBar1_PanelClick(int panel, Qt::MouseButton button, int clicks);
+    void statusBar2_PanelClick(int panel, Qt::MouseButton button, int clicks);
+    void AUpDown_ValueChanged();
+    void TUpDown_ValueChanged();
+    void HUpDown_ValueChanged();
+    void PUpDown_ValueChanged();
+    void Volume_ValueChanged();
+    void Calibrate_ValueChanged();
+    void ShowMenu_Click();
+    void ShowToolbar_Click();
+    void ShowStatusbar_Click();
+    void Beeld_Volume_Click();
+    void Beeld_Calibreren_Click();
+    void Analyse_Click();
+    void SysEdit_Click();
+    void Paneel_MouseDown(Qt::MouseButton button, QPoint position);
+    void Paneel_MouseMove(QPoint position);
+    void Paneel_KeyDown(int key);
+
+    // The open dialog of the Systeem panel; returns the chosen path or an empty
+    // text. Tests replace it.
+    std::function<QString()> OpenSysteem;
+
+    // The records, created once and kept to the end.
+    std::unique_ptr<WaveAudio> Wave;
+    std::unique_ptr<ScalaIO> Scala;
+    std::unique_ptr<RegistryIO> Regio;
+    std::unique_ptr<Keyboard> Kb;
+    // The pitch state: AValue, TValue, HValue, PValue, SRateValue, GolfvormIndex,
+    // RankFactor, dScale, KeyOn, MaxKey and Compass.
+    PitchModel Pitch;
+
+    QString SysteemPathName;
+    QString SysteemDescription;
+    QString SysteemName;
+    uint32_t BitsValue = 8;
+    uint32_t MSValue = 1;
+    uint32_t Locks = 0;
+    uint32_t Views = 65535;
+    int TimerCounter = 50;
+    int Vol = 0;
+    QPointer<Analyse> Anal;
+    QPointer<Userscale> User;
+
+    // Controls, named as the window's layout names them.
+    QMenuBar* mainMenu1;
+    QAction* Analysis;
+    QAction* Sysedit;
+    QMenu* menuItem2;
+    QAction* Beeld_Toolbar;
+    QAction* Beeld_Statusbar;
+    QAction* Beeld_Volume;
+    QAction* Beeld_Calibreren;
+    QMenu* StatusbarContextMenu;
+    QAction* ShowMenu;
+    QAction* ShowToolbar;
+    QAction* ShowStatusbar;
+    QAction* ShowVolume;
+    QAction* ShowCalibrate;
+    QAction* LockSystem;
+    QAction* LockA;
+    QAction* LockTemp;
+    QAction* LockHum;
+    QAction* LockPress;
+    QAction* LockBits;
+    QAction* LockChannels;
+    QAction* LockSamplerate;
+    QAction* LockWaveform;
+    QAction* LockRankfactor;
+    PanelBar* statusBar1;
+    PanelBar* statusBar2;
+    DecimalUpDown* AUpDown;
+    DecimalUpDown* TUpDown;
+    DecimalUpDown* HUpDown;
+    DecimalUpDown* PUpDown;
+    TickSlider* Volume;
+    TickSlider* Calibrate;
+    KeyboardPanel* Paneel;
+    QLineEdit* Dummy;
+    QTimer* timer1;
+
+    // Panels of statusBar1, then of statusBar2, by index.
+    int Systeem, A, T, H, P, Bits, MS, Samplerate, Golfvorm, Voet, ToneOn;
+    int Fluit, Prestant, Holpijp, Regaal, Vt16, Vt8, Vt4, Vt223, Vt2, Vt135, Vt113, Vt1;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void InitializeComponent();
+    void MyInit();
+    void InvalidateKeyboard() override;
+    void SetToneText(const char* text) override;
+    void PlayTone(double Freq, int KeyNo) override;
+    void StopTone() override;
+    void ShowSoundState();
+
+    bool Locked(uint32_t bit);
+    void ToggleLock(QAction* item, uint32_t bit);
+    void ShowUpDown(DecimalUpDown* upDown);
+    void PlaceUpDowns();
+    void SetEqualTemperament();
+    void SetRank(uint32_t factor);
+    void SetWaveform(uint32_t index);
+    void ShowRankPanels();
+    void ShowWaveformPanels();
+    void ToggleView(QWidget* element, QAction* contextItem, QAction* menuItem, uint32_t bit);
+    void SetCalibrateFromA();
+    static void LoadUpDown(DecimalUpDown* upDown, double value);
 };

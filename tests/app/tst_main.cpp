@@ -1,0 +1,616 @@
+#include "analysis/Analyse.h"
+#include "app/Main.h"
+#include "editor/Userscale.h"
+#include "audio/WaveAudio.h"
+#include "common/RecordingMessageSink.h"
+#include "common/VelmoTest.h"
+#include "keyboard/Keyboard.h"
+#include "keyboard/KeyboardPanel.h"
+#include "platform/DecimalUpDown.h"
+#include "platform/PanelBar.h"
+#include "platform/Sound.h"
+#include "platform/SoundPlayer.h"
+#include "platform/TickSlider.h"
+#include "settings/RegistryIO.h"
+#include "settings/SettingsFile.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Takes the images the window hands to the sound output.
+struct RecordingPlayer : SoundPlayer {
+    int Plays = 0;
+    int Stops = 0;
+    uint32_t LastRate = 0;
+    uint16_t LastChannels = 0, LastBits = 0;
+    uint32_t StoredVolume = 0x5FFF5FFF;
+    std::string ProblemText;
+
+    RecordingPlayer() { Sound::SetPlayer(this); }
+    ~RecordingPlayer() override { Sound::SetPlayer(nullptr); }
+    bool PlayLoop(const unsigned char* image, std::size_t) override
+    {
+        ++Plays;
+        std::memcpy(&LastRate, image + 24, 4);
+        std::memcpy(&LastChannels, image + 22, 2);
+        std::memcpy(&LastBits, image + 34, 2);
+        return true;
+    }
+    void Stop() override { ++Stops; }
+    uint32_t Volume() override { return StoredVolume; }
+    void SetVolume(uint32_t v) override { StoredVolume = v; }
+    std::string Problem() const override { return ProblemText; }
+};
+
+QString writeScale(const QString& folder, const QString& name, bool userscale, const char* description = "Test")
+{
+    const QString path = folder + "/" + name;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("! " + name.toUtf8() + "\n");
+    if (userscale)
+        file.write("! VelmoUserscale\n");
+    file.write(QByteArray("!\n") + description + "\n 12\n");
+    for (int i = 1; i <= 11; ++i)
+        file.write(QByteArray::number(i * 100) + ".0\n");
+    file.write("2/1\n");
+    return path;
+}
+
+// A main window shown on the offscreen screen, with messages and sound recorded.
+struct Window {
+    RecordingMessageSink Messages;
+    RecordingPlayer Player;
+    std::unique_ptr<Main> W;
+
+    Window()
+    {
+        W = std::make_unique<Main>();
+        W->show();
+        QVERIFY(QTest::qWaitForWindowExposed(W.get()));
+        W->Main_Resize();
+    }
+    QString Text(int panel) const { return W->statusBar1->Text(panel); }
+    void Click1(int panel) { W->statusBar1_PanelClick(panel, Qt::LeftButton, 1); }
+    void Click2(int panel) { W->statusBar2_PanelClick(panel, Qt::LeftButton, 1); }
+    QPoint KeyCentre(int key) const
+    {
+        const KeyRect& r = W->Kb->IsNatural[key] ? W->Kb->LowerRect[key] : W->Kb->UpperRect[key];
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    }
+    void ClickKey(int key, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(W->Paneel, button, {}, KeyCentre(key) + W->Paneel->ClientRect().topLeft());
+    }
+};
+
+}
+
+class TestMain : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { VelmoTest::ClearSettings(); }
+
+    void firstStart()
+    {
+        Window w;
+        QCOMPARE(w.Messages.Shown.size(), size_t(1));
+        QCOMPARE(w.Messages.Shown[0].Text, std::string("Error reading Scala file\nPlease select a valid scale"));
+        QCOMPARE(w.Messages.Shown[0].Caption, std::string("Reset to Evenredig"));
+        QCOMPARE(w.Messages.Shown[0].Style, 0u);
+        Main& m = *w.W;
+        QCOMPARE(w.Text(m.Systeem), QString("- Evenredig -"));
+        QCOMPARE(m.statusBar1->ToolTip(m.Systeem), QString("Internationale standaard"));
+        QCOMPARE(w.Text(m.A), QString("440 Hz"));
+        QCOMPARE(w.Text(m.T), QString("20 °C."));
+        QCOMPARE(w.Text(m.H), QString("60 % rv."));
+        QCOMPARE(w.Text(m.P), QString("1000 hPa."));
+        QCOMPARE(w.Text(m.Bits), QString("8"));
+        QCOMPARE(w.Text(m.MS), QString("M"));
+        QCOMPARE(w.Text(m.Samplerate), QString("44100"));
+        QCOMPARE(w.Text(m.Golfvorm), QString("Fluit"));
+        QCOMPARE(w.Text(m.Voet), QString("8 vt."));
+        QCOMPARE(w.Text(m.ToneOn), QString());
+        QCOMPARE(m.windowTitle(), QString("Velmo 8.0 (Linux)"));
+        QCOMPARE(m.statusBar2->Border(m.Fluit), PanelBar::Sunken);
+        QCOMPARE(m.statusBar2->Border(m.Vt8), PanelBar::Sunken);
+        QCOMPARE(m.statusBar2->Border(m.Prestant), PanelBar::Raised);
+        QCOMPARE(m.statusBar2->Border(m.Vt4), PanelBar::Raised);
+        for (QWidget* element : std::initializer_list<QWidget*>{m.mainMenu1, m.statusBar1, m.statusBar2, m.Volume, m.Calibrate})
+            QVERIFY(element->isVisible());
+        for (QAction* item : {m.ShowMenu, m.ShowToolbar, m.ShowStatusbar, m.ShowVolume, m.ShowCalibrate,
+                              m.Beeld_Toolbar, m.Beeld_Statusbar, m.Beeld_Volume, m.Beeld_Calibreren})
+            QVERIFY(item->isChecked());
+        QCOMPARE(m.Kb->Freqs[33], 440.0);
+        QCOMPARE(m.Pitch.KeyOn, -100);
+        QCOMPARE(m.Calibrate->value(), 4400);
+        QCOMPARE(m.Volume->value(), 6);  // 0x5FFF from the player
+        // The client area at the design size, and the up-downs over their panels.
+        QCOMPARE(m.centralWidget()->size(), QSize(896, 266));
+        QCOMPARE(m.AUpDown->geometry().left(), 100);
+        QCOMPARE(m.PUpDown->geometry().left(), 256);
+        // A first start stores nothing.
+        QVERIFY(!QFile::exists(VelmoTest::SettingsFile()));
+    }
+
+    void storedViews_data()
+    {
+        QTest::addColumn<uint>("stored");
+        QTest::addColumn<uint>("after");
+        QTest::addColumn<bool>("menu");
+        QTest::addColumn<bool>("toolbar");
+        QTest::addColumn<bool>("statusbar");
+        QTest::addColumn<bool>("sliders");
+        QTest::newRow("0: menu comes back") << 0u << 1u << true << false << false << false;
+        QTest::newRow("3") << 3u << 3u << true << true << false << false;
+        QTest::newRow("772: no menu") << 772u << 772u << false << false << true << true;
+    }
+    void storedViews()
+    {
+        QFETCH(uint, stored);
+        QFETCH(uint, after);
+        QFETCH(bool, menu);
+        QFETCH(bool, toolbar);
+        QFETCH(bool, statusbar);
+        QFETCH(bool, sliders);
+        RegistryIO().SetViewsToRegistry(stored);
+        Window w;
+        Main& m = *w.W;
+        QCOMPARE(RegistryIO().GetViewsFromRegistry(), after);
+        QCOMPARE(m.mainMenu1->isVisible(), menu);
+        QCOMPARE(m.ShowMenu->isChecked(), menu);
+        QCOMPARE(m.statusBar2->isVisible(), toolbar);
+        QCOMPARE(m.Beeld_Toolbar->isChecked(), toolbar);
+        QCOMPARE(m.statusBar1->isVisible(), statusbar);
+        QCOMPARE(m.ShowStatusbar->isChecked(), statusbar);
+        QCOMPARE(m.Volume->isVisible(), sliders);
+        QCOMPARE(m.Calibrate->isVisible(), sliders);
+        QCOMPARE(m.Beeld_Volume->isChecked(), sliders);
+        QCOMPARE(m.ShowCalibrate->isChecked(), sliders);
+    }
+
+    void storedScale_data()
+    {
+        QTest::addColumn<bool>("userscale");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("plain") << false << "Velmo 8.0 - test - Test";
+        QTest::newRow("made with the editor") << true << "Velmo 8.0 - test - * - Test";
+    }
+    void storedScale()
+    {
+        QFETCH(bool, userscale);
+        QFETCH(QString, caption);
+        QTemporaryDir dir;
+        const QString path = writeScale(dir.path(), "test.scl", userscale);
+        RegistryIO().SetSystemToRegistry(path.toLocal8Bit().constData());
+        Window w;
+        QVERIFY(w.Messages.Shown.empty());
+        QCOMPARE(w.W->windowTitle(), caption);
+        QCOMPARE(w.Text(w.W->Systeem), QString("test"));
+        QCOMPARE(w.W->statusBar1->ToolTip(w.W->Systeem), QString("Test"));
+        QCOMPARE(w.W->SysteemPathName, path);
+    }
+
+    void missingStoredScale()
+    {
+        RegistryIO().SetSystemToRegistry("/nowhere/gone.scl");
+        Window w;
+        QCOMPARE(w.Messages.Shown.size(), size_t(2));
+        QCOMPARE(w.Messages.Shown[0].Caption, std::string("Open error (LoadScala)"));
+        QCOMPARE(w.Messages.Shown[1].Caption, std::string("Reset to Evenredig"));
+        QCOMPARE(w.Text(w.W->Systeem), QString("- Evenredig -"));
+        QCOMPARE(w.W->SysteemPathName, QString());
+    }
+
+    void outOfRangeStoredValuesAreKept()
+    {
+        RegistryIO r;
+        r.SetAToRegistry(415.5);
+        r.SetTToRegistry(35);
+        Window w;
+        Main& m = *w.W;
+        QCOMPARE(m.Pitch.AValue, 415.5);
+        QCOMPARE(w.Text(m.A), QString("415.5 Hz"));
+        QCOMPARE(m.Calibrate->value(), 4300);  // the slider's end; the pitch stays
+        QCOMPARE(m.Pitch.TValue, 35.0);
+        QCOMPARE(m.TUpDown->Value(), 35.0);
+        QCOMPARE(RegistryIO().GetAFromRegistry(), 415.5);
+        // 35 degrees is beyond the climate table: said once, at start-up.
+        QCOMPARE(w.Messages.Shown.back().Caption, std::string("GetEnvCorr"));
+        QCOMPARE(m.Kb->Freqs[33], 415.5);
+    }
+
+    void panelCycles_data()
+    {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("sample rate") << "Samplerate" << QStringList{"48000", "96000", "22050", "44100"}
+                                     << "Srate" << QStringList{"48000", "96000", "22050", "44100"};
+        QTest::newRow("footage") << "Voet"
+                                 << QStringList{"4 vt.", "2 2/3'", "2 vt.", "1 3/5'", "1 1/3'", "1 vt.", "16 vt.", "8 vt."}
+                                 << "Rank" << QStringList{"4", "6", "8", "10", "12", "16", "1", "2"};
+        QTest::newRow("bits") << "Bits" << QStringList{"16", "8"} << "Bits" << QStringList{"16", "8"};
+        QTest::newRow("channels") << "MS" << QStringList{"S", "M"} << "Chan" << QStringList{"2", "1"};
+        QTest::newRow("waveform") << "Golfvorm" << QStringList{"Prestant", "Holpijp", "Regaal", "Fluit"}
+                                  << "Wave" << QStringList{"1", "2", "3", "0"};
+    }
+    void panelCycles()
+    {
+        QFETCH(QString, panel);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, key);
+        QFETCH(QStringList, stored);
+        Window w;
+        const int index = w.W->statusBar1->PanelIndex(panel);
+        for (int i = 0; i < texts.size(); ++i) {
+            w.Click1(index);
+            QCOMPARE(w.Text(index), texts[i]);
+            QCOMPARE(SettingsFile(VelmoTest::SettingsFile()).Read(key.toUtf8().constData()).value_or("-"), stored[i]);
+        }
+        QCOMPARE(w.Messages.Beeps, 0);
+    }
+
+    void footageRestartsTheToneAnIntervalHigher()
+    {
+        Window w;
+        Main& m = *w.W;
+        w.ClickKey(33);
+        QCOMPARE(m.Pitch.KeyOn, 33);
+        QCOMPARE(w.Text(m.ToneOn), QString("a'    440.00000"));
+        const int plays = w.Player.Plays;
+        w.Click2(m.Vt4);
+        QCOMPARE(w.Player.Plays, plays + 1);
+        QCOMPARE(w.Text(m.ToneOn), QString("a'    880.00000"));
+        QCOMPARE(m.statusBar2->Border(m.Vt4), PanelBar::Sunken);
+        QCOMPARE(m.statusBar2->Border(m.Vt8), PanelBar::Raised);
+        QCOMPARE(w.Text(m.Voet), QString("4 vt."));
+    }
+
+    void formatChangesReachTheSound()
+    {
+        Window w;
+        Main& m = *w.W;
+        w.ClickKey(33);
+        QCOMPARE(w.Player.LastBits, uint16_t(8));
+        w.Click1(m.Bits);
+        QCOMPARE(w.Player.LastBits, uint16_t(16));
+        w.Click1(m.MS);
+        QCOMPARE(w.Player.LastChannels, uint16_t(2));
+        w.Click1(m.Samplerate);
+        QCOMPARE(w.Player.LastRate, 48000u);
+        QCOMPARE(m.Pitch.KeyOn, 33);
+    }
+
+    void lockedSettingsOnlyBeep()
+    {
+        RegistryIO().SetLocksToRegistry(2 | 512 | 32);
+        Window w;
+        Main& m = *w.W;
+        QVERIFY(m.LockA->isChecked());
+        QVERIFY(m.LockRankfactor->isChecked());
+        QVERIFY(!m.LockSystem->isChecked());
+        QVERIFY(!m.Calibrate->isEnabled());
+        w.Click1(m.Voet);
+        w.Click2(m.Vt16);
+        w.Click1(m.A);
+        w.Click1(m.Bits);
+        QCOMPARE(w.Messages.Beeps, 4);
+        QCOMPARE(w.Text(m.Voet), QString("8 vt."));
+        QCOMPARE(m.Pitch.RankFactor, 2u);
+        QCOMPARE(m.BitsValue, 8u);
+        QVERIFY(m.AUpDown->isHidden() || m.TimerCounter == 1);
+        // The waveform is not locked.
+        w.Click2(m.Regaal);
+        QCOMPARE(w.Text(m.Golfvorm), QString("Regaal"));
+        QCOMPARE(w.Messages.Beeps, 4);
+        // Unlocking the reference pitch enables the slider again and is stored.
+        m.LockA->trigger();
+        QVERIFY(m.Calibrate->isEnabled());
+        QCOMPARE(RegistryIO().GetLocksFromRegistry(), 512u | 32u);
+    }
+
+    void calibrationFiveStepsUp()
+    {
+        Window w;
+        Main& m = *w.W;
+        w.ClickKey(33);
+        for (int i = 0; i < 5; ++i)
+            m.Calibrate->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(m.Calibrate->value(), 4405);
+        QCOMPARE(m.AUpDown->Value(), 440.5);
+        QCOMPARE(m.Pitch.AValue, 440.5);
+        QCOMPARE(w.Text(m.A), QString("440.5 Hz"));
+        QCOMPARE(RegistryIO().GetAFromRegistry(), 440.5);
+        QCOMPARE(w.Text(m.ToneOn), QString("a'    440.50000"));
+    }
+
+    void regaalAtFourFeetSilencesKey49()
+    {
+        Window w;
+        Main& m = *w.W;
+        w.Click2(m.Vt4);
+        w.ClickKey(49);
+        QCOMPARE(m.Pitch.KeyOn, 49);
+        const int stops = w.Player.Stops;
+        w.Click2(m.Regaal);
+        QCOMPARE(m.Pitch.MaxKey, 49);
+        QCOMPARE(m.Pitch.KeyOn, -100);
+        QCOMPARE(w.Player.Stops, stops + 1);
+        QCOMPARE(w.Text(m.ToneOn), QString());
+        // Keys from 49 up are no longer drawn: black where they were.
+        const QImage image = m.Paneel->Compose();
+        QCOMPARE(image.pixel(w.KeyCentre(50)), KeyboardPanel::Background);
+        QCOMPARE(image.pixel(w.KeyCentre(48)), KeyboardPanel::Natural);
+    }
+
+    void clicksSoundTheKeyUnderThePointer_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("C") << 0;
+        QTest::newRow("cs'") << 25;
+        QTest::newRow("a'") << 33;
+        QTest::newRow("g'''") << 55;
+    }
+    void clicksSoundTheKeyUnderThePointer()
+    {
+        QFETCH(int, key);
+        Window w;
+        Main& m = *w.W;
+        w.ClickKey(key);
+        QCOMPARE(m.Pitch.KeyOn, key);
+        const double expected = 440.0 * std::pow(2.0, (key - 33) / 12.0);
+        const QStringList words = w.Text(m.ToneOn).split(' ', Qt::SkipEmptyParts);
+        QCOMPARE(words[0], QString::fromLocal8Bit(m.Kb->Names[key]));
+        QVERIFY(std::fabs(words[1].toDouble() - expected) < 1e-5 + expected * 1e-12);
+        QVERIFY(w.Player.Plays >= 1);
+        QVERIFY(m.Dummy->hasFocus() || !QApplication::focusWidget());
+        w.ClickKey(key, Qt::RightButton);
+        QCOMPARE(m.Pitch.KeyOn, -100);
+        QCOMPARE(w.Text(m.ToneOn), QString());
+    }
+
+    void cursorKeysMoveTheTone()
+    {
+        Window w;
+        Main& m = *w.W;
+        w.ClickKey(30);
+        const struct {
+            Qt::Key Key;
+            int Expected;
+        } steps[] = {{Qt::Key_PageUp, 42}, {Qt::Key_Right, 43}, {Qt::Key_Up, 44}, {Qt::Key_Left, 43},
+                     {Qt::Key_Down, 42}, {Qt::Key_PageDown, 30}, {Qt::Key_Home, 30}, {Qt::Key_PageUp, 42},
+                     {Qt::Key_PageUp, 54}, {Qt::Key_Right, 55}, {Qt::Key_Right, -100}, {Qt::Key_Left, -100}};
+        for (const auto& step : steps) {
+            QTest::keyClick(m.Dummy, step.Key);
+            QCOMPARE(m.Pitch.KeyOn, step.Expected);
+        }
+        QVERIFY(m.Dummy->text().isEmpty());
+    }
+
+    void paintedColours()
+    {
+        Window w;
+        Main& m = *w.W;
+        w.ClickKey(33);
+        QImage image = m.Paneel->Compose();
+        QCOMPARE(image.pixel(w.KeyCentre(31)), KeyboardPanel::Natural);   // g' plain
+        QCOMPARE(image.pixel(w.KeyCentre(30)), KeyboardPanel::Sharp);     // fs' plain
+        const QColor sounding = image.pixelColor(w.KeyCentre(33));
+        QVERIFY(std::abs(sounding.red() - 82) <= 1 && std::abs(sounding.green() - 21) <= 1 &&
+                std::abs(sounding.blue() - 21) <= 1);
+        w.ClickKey(34);
+        image = m.Paneel->Compose();
+        const QColor sharp = image.pixelColor(w.KeyCentre(34));
+        QVERIFY(std::abs(sharp.red() - 125) <= 1 && std::abs(sharp.green() - 117) <= 1 &&
+                std::abs(sharp.blue() - 107) <= 1);
+        QCOMPARE(image.pixel(w.KeyCentre(33)), KeyboardPanel::Natural);
+        // The line left of every key stays black.
+        const KeyRect& g = m.Kb->LowerRect[31];
+        QCOMPARE(image.pixel(g.Left - 1, g.Top + 5), KeyboardPanel::Background);
+    }
+
+    void tooltipNamesTheKey()
+    {
+        Window w;
+        Main& m = *w.W;
+        m.Paneel_MouseMove(w.KeyCentre(33));
+        QCOMPARE(m.Paneel->toolTip(), QString("a'"));
+        m.Paneel_MouseMove(QPoint(1, 1));
+        QCOMPARE(m.Paneel->toolTip(), QString("Klik links op een toets: toon aan,\nKlik rechts: toon uit."));
+    }
+
+    void popUpFieldHidesAfterFiftyTicks()
+    {
+        Window w;
+        Main& m = *w.W;
+        m.timer1_Tick();  // the first tick of start-up hides them all
+        QVERIFY(m.AUpDown->isHidden());
+        w.Click1(m.T);
+        QVERIFY(m.TUpDown->isVisible());
+        QCOMPARE(m.TimerCounter, 50);
+        for (int i = 0; i < 49; ++i)
+            m.timer1_Tick();
+        QVERIFY(m.TUpDown->isVisible());
+        m.timer1_Tick();
+        QVERIFY(m.TUpDown->isHidden());
+        QCOMPARE(m.TimerCounter, 50);
+        QVERIFY(!m.timer1->isActive());
+    }
+
+    void upDownChangesAreStoredAndHeard()
+    {
+        Window w;
+        Main& m = *w.W;
+        w.ClickKey(33);
+        w.Click1(m.T);
+        m.TUpDown->stepBy(-100);  // to 10.0 degrees
+        QCOMPARE(w.Text(m.T), QString("10 °C."));
+        QCOMPARE(RegistryIO().GetTFromRegistry(), 10.0);
+        const double a = m.Kb->Freqs[33];
+        QVERIFY(a > 431 && a < 433);
+        QVERIFY(w.Text(m.ToneOn).startsWith("a'    43"));
+    }
+
+    void viewSwitchesToggleAndPersist()
+    {
+        Window w;
+        Main& m = *w.W;
+        const int wide = m.Paneel->width();
+        m.Beeld_Volume->trigger();
+        QVERIFY(m.Volume->isHidden());
+        QVERIFY(!m.ShowVolume->isChecked());
+        QApplication::processEvents();
+        QVERIFY(m.Paneel->width() > wide);
+        m.ShowMenu->trigger();
+        QVERIFY(m.mainMenu1->isHidden());
+        QCOMPARE(RegistryIO().GetViewsFromRegistry(), 65535u ^ 256u ^ 1u);
+    }
+
+    void soundProblemShowsInTheToneTooltip()
+    {
+        Window w;
+        Main& m = *w.W;
+        w.Player.ProblemText = "Geen geluid";
+        w.ClickKey(33);
+        QVERIFY(m.statusBar1->ToolTip(m.ToneOn).contains("Geen geluid"));
+        QCOMPARE(w.Text(m.ToneOn), QString("a'    440.00000"));
+        w.Player.ProblemText.clear();
+        w.ClickKey(33);
+        QCOMPARE(m.statusBar1->ToolTip(m.ToneOn), QString("Toon en frekwentie"));
+    }
+
+    void openingAScaleFromThePanel()
+    {
+        QTemporaryDir dir;
+        const QString good = writeScale(dir.path(), "werk.scl", false, "Werkstemming");
+        Window w;
+        Main& m = *w.W;
+        w.Messages.Clear();
+        m.OpenSysteem = [&] { return good; };
+        w.Click1(m.Systeem);
+        QVERIFY(w.Messages.Shown.empty());
+        QCOMPARE(w.Text(m.Systeem), QString("werk"));
+        QCOMPARE(m.windowTitle(), QString("Velmo 8.0 - werk - Werkstemming"));
+        QCOMPARE(QString::fromLocal8Bit(RegistryIO().GetSystemFromRegistry()), good);
+        // A file that is no scale: message, equal temperament, path stored all the same.
+        const QString bad = dir.path() + "/bad.scl";
+        QFile(bad).open(QIODevice::WriteOnly);
+        m.OpenSysteem = [&] { return bad; };
+        w.Click1(m.Systeem);
+        QCOMPARE(w.Messages.Shown.back().Text, std::string("Error reading Scala file"));
+        QCOMPARE(w.Text(m.Systeem), QString("- Evenredig -"));
+        QCOMPARE(QString::fromLocal8Bit(RegistryIO().GetSystemFromRegistry()), bad);
+        // Cancelling the dialog changes nothing.
+        m.OpenSysteem = [] { return QString(); };
+        w.Click1(m.Systeem);
+        QCOMPARE(QString::fromLocal8Bit(RegistryIO().GetSystemFromRegistry()), bad);
+    }
+
+    void analysisWindowFollowsTheTemperament()
+    {
+        QTemporaryDir dir;
+        const QString just = dir.path() + "/just.scl";
+        {
+            QFile file(just);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("! just.scl\n!\nJust\n 12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n");
+        }
+        Window w;
+        Main& m = *w.W;
+        m.Analysis->trigger();
+        QPointer<Analyse> first = m.Anal;
+        QVERIFY(first);
+        QVERIFY(first->isVisible());
+        QCOMPARE(first->Freqs[7], m.Pitch.dScale[7]);
+        m.Analysis->trigger();
+        QCOMPARE(m.Anal.data(), first.data());  // shown again, not made anew
+        m.OpenSysteem = [&] { return just; };
+        w.Click1(m.Systeem);
+        QCOMPARE(first->Freqs[7], 1.5);
+        first->close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first);
+        m.Analysis->trigger();
+        QVERIFY(m.Anal);
+        QCOMPARE(m.Anal->Freqs[4], 1.25);
+    }
+
+    void editorStepsAreHeardAtOnce()
+    {
+        Window w;
+        Main& m = *w.W;
+        w.ClickKey(28);  // e'
+        const double before = m.Kb->Freqs[28];
+        m.Sysedit->trigger();
+        QPointer<Userscale> editor = m.User;
+        QVERIFY(editor);
+        QCOMPARE(QByteArray(editor->sSysteemName), QByteArray("Evenredig"));
+        QCOMPARE(editor->Freqs[4], m.Pitch.dScale[4]);
+        m.Analysis->trigger();
+        editor->radioE->setChecked(true);
+        for (int i = 0; i < 10; ++i)
+            editor->P1->click();
+        QVERIFY(editor->NeedUpdate);
+        // The main window takes the change over at its next repaint.
+        QApplication::sendPostedEvents(&m, QEvent::UpdateRequest);
+        QApplication::processEvents();
+        QVERIFY(!editor->NeedUpdate);
+        const double expected = before * std::exp(10.0 * std::log(2.0) / 1200.0);
+        QVERIFY(std::fabs(m.Kb->Freqs[28] - expected) < 1e-9);
+        QCOMPARE(m.Pitch.KeyOn, 28);
+        QCOMPARE(w.Text(m.ToneOn), QString::asprintf("e' %12.5f", expected));
+        QCOMPARE(m.Anal->Freqs[4], editor->Freqs[4]);
+        QCOMPARE(m.Kb->Freqs[33], 440.0);  // a' stays the reference
+        // The same editor while open; a fresh one after closing.
+        m.Sysedit->trigger();
+        QCOMPARE(m.User.data(), editor.data());
+        editor->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!editor);
+        m.Sysedit->trigger();
+        QVERIFY(m.User);
+        QCOMPARE(m.User->ModKey, -1);
+        QCOMPARE(m.User->Freqs[4], m.Pitch.dScale[4]);
+    }
+
+    void openEditorReloadsAScaleOpenedFromThePanel()
+    {
+        QTemporaryDir dir;
+        const QString path = writeScale(dir.path(), "werk.scl", false, "Werkstemming");
+        Window w;
+        Main& m = *w.W;
+        m.Sysedit->trigger();
+        QPointer<Userscale> editor = m.User;
+        editor->radioE->setChecked(true);
+        editor->P1->click();
+        m.OpenSysteem = [&] { return path; };
+        w.Click1(m.Systeem);
+        QVERIFY(editor->Initing);
+        QCOMPARE(QByteArray(editor->sSysteemName), QByteArray("werk"));
+        QCOMPARE(QByteArray(editor->sDescription), QByteArray("Werkstemming"));
+        QCOMPARE(QString::fromLocal8Bit(editor->sPathName), path);
+        QCOMPARE(editor->Freqs[4], m.Pitch.dScale[4]);
+        editor->Userscale_Paint();
+        QVERIFY(!editor->IsDirty);
+        QCOMPARE(editor->ModKey, 4);
+        editor->close();
+    }
+};
+
+VELMO_TEST_WIDGETS_MAIN(TestMain)
+#include "tst_main.moc"
