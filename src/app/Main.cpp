@@ -463,8 +463,9 @@ void Main::timer1_Tick()
         upDown->hide();
     timer1->stop();
     TimerCounter = 50;
+    // Back to the manual, so the cursor keys move the tone again.
     activateWindow();
-    setFocus();
+    Dummy->setFocus();
 }
 
 bool Main::Locked(uint32_t bit)

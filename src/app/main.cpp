@@ -1,19 +1,37 @@
 #include "app/Main.h"
 #include "platform/DialogMessageSink.h"
 #include "platform/Messages.h"
+#include "platform/PulseSoundPlayer.h"
+#include "platform/Sound.h"
 
 #include <QApplication>
 
+#include <sys/resource.h>
+
 int main(int argc, char** argv)
 {
+    // The tone is fed from the sound server's own thread; a higher priority
+    // keeps the window snappy next to other programs. Not allowed is fine.
+    setpriority(PRIO_PROCESS, 0, -5);
+
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Hollomark");
     QApplication::setApplicationName("Velmo8");
+    QApplication::setApplicationDisplayName("Velmo");
+    QApplication::setDesktopFileName("nl.hollomark.Velmo");
+
     DialogMessageSink dialogs;
     Messages::SetSink(&dialogs);
-    Main window;
-    window.show();
-    const int result = app.exec();
+    PulseSoundPlayer sound;
+    Sound::SetPlayer(&sound);
+
+    int result;
+    {
+        Main window;
+        window.show();
+        result = app.exec();
+    }
+    Sound::SetPlayer(nullptr);
     Messages::SetSink(nullptr);
     return result;
 }
