@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
+
 namespace {
 
 // Frames the renderer wrote: ten past the loop point after a seamless repeat, else the whole image.
@@ -54,4 +56,15 @@ void BM_PlayWholeImage(benchmark::State& state)
 BENCHMARK(BM_PlayEarlyLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlayWholeImage)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// Rendered as in the program: after the window toolkit has started, which
+// leaves wide vector registers in a state that slows plain SSE code down.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,6 +2,7 @@
 
 #include "platform/Messages.h"
 #include "platform/Sound.h"
+#include "platform/VectorState.h"
 
 #include <cmath>
 #include <cstring>
@@ -90,6 +91,7 @@ void WaveAudio::FillWaveTable(unsigned Index)
 {
     if (Index > 3)
         return;
+    VectorState::Clean();
     const double twoPi = 4.0 * std::asin(1.0);
     for (std::uint32_t n = 0; n < TableSize; ++n) {
         const double x = n / (32768.0 / twoPi);
@@ -190,6 +192,7 @@ void WaveAudio::Render(Image& image, double Freq, Convert convert)
     constexpr std::uint32_t capacity = Image::FrameCapacity;
     constexpr Sample zeroLevel = std::is_signed_v<Sample> ? 0 : 128;
 
+    VectorState::Clean();
     Sample* const data = image.Data;
     const double* const table = WaveTable;
     auto reference = [data](std::uint32_t frame) { return data[frame * channels]; };
