@@ -330,6 +330,11 @@ void Userscale::SaveAs_Click()
     if (chosen.isEmpty())
         return;
     const QByteArray path = QFile::encodeName(chosen);
+    // A path cut to fit would name another file: refuse it as unopenable.
+    if (path.size() >= qsizetype(sizeof sPathName)) {
+        Messages::MessageBoxA(path.constData(), "File could not be opened", Messages::StyleInformation);
+        return;
+    }
     ScalaPath::CopyUtf8(sPathName, sizeof sPathName, path.constData());
     ScalaPath::ShortName(sSysteemName, sizeof sSysteemName, path.constData());
     if (!Scala->SaveScala(sPathName))

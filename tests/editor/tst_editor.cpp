@@ -361,6 +361,22 @@ private slots:
         QVERIFY(messages.Shown.empty());
     }
 
+    // A path that does not fit the editor's path field is refused, never cut
+    // into the name of some other file.
+    void saveAsRefusesAPathTooLongToKeep()
+    {
+        RecordingMessageSink messages;
+        QTemporaryDir dir;
+        Session s("Reine", "", true);
+        s.SaveAnswer = dir.path() + "/" + QString(300, 'x') + ".scl";
+        s.W->SaveAs->trigger();
+        QCOMPARE(messages.Shown.size(), size_t(1));
+        QCOMPARE(messages.Shown[0].Caption, std::string("File could not be opened"));
+        QCOMPARE(QByteArray(s.W->sSysteemName), QByteArray("Reine"));
+        QCOMPARE(QByteArray(s.W->sPathName), QByteArray(""));
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
     void saveAsWritesTheFileAndMakesItCurrent_data()
     {
         QTest::addColumn<bool>("userscale");
