@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -818,6 +819,18 @@ void Main::Paneel_KeyDown(int key)
     case Qt::Key_Down: GotoKey(Pitch.KeyOn - 1); break;
     default: break;
     }
+}
+
+void Main::closeEvent(QCloseEvent* event)
+{
+    // Closing the main window ends the program, also while the editor or the
+    // analysis window is open; the editor still asks about unsaved changes.
+    if (User)
+        User->close();
+    if (Anal)
+        Anal->close();
+    QMainWindow::closeEvent(event);
+    QCoreApplication::quit();
 }
 
 bool Main::eventFilter(QObject* watched, QEvent* event)

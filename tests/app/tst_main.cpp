@@ -586,6 +586,18 @@ private slots:
         QVERIFY(m.User);
         QCOMPARE(m.User->ModKey, -1);
         QCOMPARE(m.User->Freqs[4], m.Pitch.dScale[4]);
+
+        // Closing the main window closes the others too, asking about unsaved steps.
+        m.User->radioE->setChecked(true);
+        m.User->P1->click();
+        QPointer<Userscale> last = m.User;
+        QPointer<Analyse> analysis = m.Anal;
+        w.Messages.Clear();
+        m.close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!last && !analysis);
+        QCOMPARE(w.Messages.Shown.size(), size_t(1));
+        QCOMPARE(w.Messages.Shown[0].Text, std::string("Wilt u de wijzigingen opslaan?"));
     }
 
     void openEditorReloadsAScaleOpenedFromThePanel()
