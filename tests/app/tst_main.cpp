@@ -3,13 +3,12 @@
 #include "editor/Userscale.h"
 #include "audio/WaveAudio.h"
 #include "common/RecordingMessageSink.h"
+#include "common/RecordingSoundPlayer.h"
 #include "common/VelmoTest.h"
 #include "keyboard/Keyboard.h"
 #include "keyboard/KeyboardPanel.h"
 #include "platform/DecimalUpDown.h"
 #include "platform/PanelBar.h"
-#include "platform/Sound.h"
-#include "platform/SoundPlayer.h"
 #include "platform/TickSlider.h"
 #include "settings/RegistryIO.h"
 #include "settings/SettingsFile.h"
@@ -29,31 +28,6 @@
 
 namespace {
 
-// Takes the images the window hands to the sound output.
-struct RecordingPlayer : SoundPlayer {
-    int Plays = 0;
-    int Stops = 0;
-    uint32_t LastRate = 0;
-    uint16_t LastChannels = 0, LastBits = 0;
-    uint32_t StoredVolume = 0x5FFF5FFF;
-    std::string ProblemText;
-
-    RecordingPlayer() { Sound::SetPlayer(this); }
-    ~RecordingPlayer() override { Sound::SetPlayer(nullptr); }
-    bool PlayLoop(const unsigned char* image, std::size_t) override
-    {
-        ++Plays;
-        std::memcpy(&LastRate, image + 24, 4);
-        std::memcpy(&LastChannels, image + 22, 2);
-        std::memcpy(&LastBits, image + 34, 2);
-        return true;
-    }
-    void Stop() override { ++Stops; }
-    uint32_t Volume() override { return StoredVolume; }
-    void SetVolume(uint32_t v) override { StoredVolume = v; }
-    std::string Problem() const override { return ProblemText; }
-};
-
 QString writeScale(const QString& folder, const QString& name, bool userscale, const char* description = "Test")
 {
     const QString path = folder + "/" + name;
@@ -72,11 +46,12 @@ QString writeScale(const QString& folder, const QString& name, bool userscale, c
 // A main window shown on the offscreen screen, with messages and sound recorded.
 struct Window {
     RecordingMessageSink Messages;
-    RecordingPlayer Player;
+    RecordingSoundPlayer Player;
     std::unique_ptr<Main> W;
 
     Window()
     {
+        Player.CurrentVolume = 0x5FFF5FFF;
         W = std::make_unique<Main>();
         W->show();
         QVERIFY(QTest::qWaitForWindowExposed(W.get()));
@@ -285,13 +260,13 @@ private slots:
         Window w;
         Main& m = *w.W;
         w.ClickKey(33);
-        QCOMPARE(w.Player.LastBits, uint16_t(8));
+        QCOMPARE(w.Player.HeaderField(34, 2), 8u);
         w.Click1(m.Bits);
-        QCOMPARE(w.Player.LastBits, uint16_t(16));
+        QCOMPARE(w.Player.HeaderField(34, 2), 16u);
         w.Click1(m.MS);
-        QCOMPARE(w.Player.LastChannels, uint16_t(2));
+        QCOMPARE(w.Player.HeaderField(22, 2), 2u);
         w.Click1(m.Samplerate);
-        QCOMPARE(w.Player.LastRate, 48000u);
+        QCOMPARE(w.Player.HeaderField(24, 4), 48000u);
         QCOMPARE(m.Pitch.KeyOn, 33);
     }
 

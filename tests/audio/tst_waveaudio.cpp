@@ -1,4 +1,4 @@
-#include "RecordingSoundPlayer.h"
+#include "common/RecordingSoundPlayer.h"
 #include "audio/WaveAudio.h"
 #include "common/RecordingMessageSink.h"
 #include "common/VelmoTest.h"

@@ -1,4 +1,4 @@
-#include "RecordingSoundPlayer.h"
+#include "common/RecordingSoundPlayer.h"
 
 #include "platform/Sound.h"
 
@@ -34,5 +34,13 @@ void RecordingSoundPlayer::SetVolume(std::uint32_t leftAndRight)
 
 std::string RecordingSoundPlayer::Problem() const
 {
-    return {};
+    return ProblemText;
+}
+
+std::uint32_t RecordingSoundPlayer::HeaderField(std::size_t offset, std::size_t bytes) const
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < bytes && offset + i < Image.size(); ++i)
+        value |= std::uint32_t(Image[offset + i]) << (8 * i);
+    return value;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/SoundPlayer.h"
 
+#include <string>
 #include <vector>
 
 // Keeps a copy of every image it is asked to loop and the volume it is given,
@@ -18,11 +19,16 @@ public:
     void SetVolume(std::uint32_t leftAndRight) override;
     std::string Problem() const override;
 
+    // A little-endian field of the last image's header, e.g. (24, 4) for the rate.
+    std::uint32_t HeaderField(std::size_t offset, std::size_t bytes) const;
+
     int Plays = 0;
     int Stops = 0;
     std::vector<unsigned char> Image;
     std::uint32_t CurrentVolume = 0;
     std::vector<std::uint32_t> VolumesSet;
+    // What Problem() reports, as a sound server that cannot be reached would.
+    std::string ProblemText;
 
 private:
     SoundPlayer* Previous;
