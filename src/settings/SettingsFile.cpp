@@ -10,7 +10,8 @@
 
 namespace {
 
-// Files above this size are no settings file of ours; they are read as empty.
+// Files above this size are no settings file of ours; they are read as empty
+// and never replaced.
 constexpr qint64 MaxFileSize = 1 << 20;
 
 QByteArray sectionName(const QByteArray& line)
@@ -43,18 +44,23 @@ bool inGeneral(const QByteArray& section)
     return section.isEmpty() || section == "General";
 }
 
-QList<QByteArray> readLines(const QString& fileName)
+// The file's lines, none for a missing file. False for a file that is there
+// but cannot be read whole: unreadable, or too big to be a settings file.
+bool readLines(const QString& fileName, QList<QByteArray>* lines)
 {
+    lines->clear();
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileSize)
-        return {};
-    QList<QByteArray> lines = file.readAll().split('\n');
-    for (QByteArray& line : lines)
+    if (!file.open(QIODevice::ReadOnly))
+        return !QFileInfo::exists(fileName);
+    if (file.size() > MaxFileSize)
+        return false;
+    *lines = file.readAll().split('\n');
+    for (QByteArray& line : *lines)
         if (line.endsWith('\r'))
             line.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    if (!lines->isEmpty() && lines->last().isEmpty())
+        lines->removeLast();
+    return true;
 }
 
 int hexValue(char c)
@@ -76,7 +82,9 @@ std::optional<QString> SettingsFile::Read(const char* key) const
 {
     QByteArray section;
     std::optional<QString> value;
-    for (const QByteArray& line : readLines(FileName)) {
+    QList<QByteArray> lines;
+    readLines(FileName, &lines);
+    for (const QByteArray& line : lines) {
         if (isSection(line)) {
             section = sectionName(line);
             continue;
@@ -90,7 +98,12 @@ std::optional<QString> SettingsFile::Read(const char* key) const
 bool SettingsFile::Write(const char* key, const QString& value) const
 {
     const QByteArray entry = QByteArray(key) + '=' + Escaped(value).toUtf8();
-    QList<QByteArray> lines = readLines(FileName);
+    QList<QByteArray> lines;
+    if (!readLines(FileName, &lines)) {
+        // Replacing a file we could not read would silently drop all it holds.
+        Error = QFileDevice::ReadError;
+        return false;
+    }
 
     QByteArray section;
     qsizetype replaceAt = -1;

@@ -17,7 +17,8 @@ public:
 
     // The value of key in the General group; nothing when the file or key is missing.
     std::optional<QString> Read(const char* key) const;
-    // Sets key to value; false when the file could not be written whole.
+    // Sets key to value; false when the file could not be written whole, or
+    // when a file is there that cannot be read whole (unreadable, above 1 MiB).
     bool Write(const char* key, const QString& value) const;
     // The error of the last failed Write, for the caller's status field.
     int LastError() const { return Error; }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <grp.h>
 #include <new>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -333,7 +335,8 @@ private slots:
         ScalaIO scale;
         const QByteArray missing = Dir.filePath("missing.scl").toLocal8Bit();
         const QByteArray longPath = "/tmp/" + QByteArray(20000, 'x') + ".scl";
-        for (const QByteArray& path : {missing, Dir.path().toLocal8Bit(), longPath}) {
+        const QByteArray throughFile = file(scl("x")).toLocal8Bit() + "/x.scl";
+        for (const QByteArray& path : {missing, Dir.path().toLocal8Bit(), longPath, throughFile}) {
             sink.Clear();
             QVERIFY(!scale.LoadScala(path.constData()));
             QCOMPARE(QString(scale.GetLastError()), QString("cannot open file"));
@@ -342,6 +345,40 @@ private slots:
             QCOMPARE(sink.Shown[0].Caption, std::string("Open error (LoadScala)"));
             QCOMPARE(sink.Shown[0].Style, 0u);
         }
+    }
+
+    // Root reads any folder, so the check runs as nobody in a child process.
+    void scaleInUnreadableFolderIsReported()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+        const QString open = dir.filePath("open");
+        const QString locked = dir.filePath("locked");
+        QVERIFY(QDir().mkpath(open) && QDir().mkpath(locked));
+        QVERIFY(writeFile(open + "/x.scl", scl("x")) && writeFile(locked + "/x.scl", scl("x")));
+        QVERIFY(QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(open + "/x.scl", QFileDevice::ReadOther | QFileDevice::ReadOwner));
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+        const QByteArray readable = (open + "/x.scl").toLocal8Bit();
+        const QByteArray unreadable = (locked + "/x.scl").toLocal8Bit();
+        const int status = inChild([&] {
+            if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+                return 3;
+            RecordingMessageSink sink;
+            ScalaIO scale;
+            if (!scale.LoadScala(readable.constData()) || !sink.Shown.empty())
+                return 4;
+            if (scale.LoadScala(unreadable.constData()) || std::strcmp(scale.GetLastError(), "cannot open file") != 0)
+                return 5;
+            return sink.Shown.size() == 1 && sink.Shown[0].Text == unreadable.toStdString()
+                       && sink.Shown[0].Caption == "Open error (LoadScala)" && sink.Shown[0].Style == 0
+                   ? 0
+                   : 1;
+        });
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(status, 0);
     }
 
     void pitchLines_data()
@@ -540,6 +577,38 @@ private slots:
         QCOMPARE(status, 0);
         QCOMPARE(readFile(path), old);
         QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".velmo-"), QStringList());
+    }
+
+    void fullDiskKeepsOldFile()
+    {
+        QTemporaryDir mountPoint;
+        const QString dir = mountPoint.path();
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", dir}) != 0)
+            QSKIP("cannot mount a small file system here to fill it up");
+        const QString path = dir + "/old.scl";
+        const QByteArray old = scl("The old scale");
+        const bool written = writeFile(path, old);
+        {
+            QFile filler(dir + "/filler");
+            if (filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+                const QByteArray block(512, 'x');
+                while (filler.write(block) > 0) {
+                }
+            }
+        }
+        RecordingMessageSink sink;
+        ScalaIO scale;
+        setEqual(scale);
+        const bool saved = scale.SaveScala(path.toLocal8Bit().constData());
+        const QByteArray after = readFile(path);
+        const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+        QProcess::execute("umount", {dir});
+        QVERIFY(written);
+        QVERIFY(!saved);
+        QCOMPARE(sink.Shown.size(), size_t(1));
+        QCOMPARE(sink.Shown[0].Caption, std::string("File could not be written"));
+        QCOMPARE(after, old);
+        QCOMPARE(left, QStringList({"filler", "old.scl"}));
     }
 
     void utf8Paths()

@@ -203,6 +203,40 @@ private slots:
         QCOMPARE(r.GetAFromRegistry(), 441.0);
     }
 
+    // A file beyond any settings file (damage, or another program's) is not
+    // parsed, and never replaced by a write that could not keep what it holds.
+    void oversizedFileIsReadAsDefaultsAndNotReplaced_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("below 1 MiB") << (1 << 20) - 64 << true;
+        QTest::newRow("1 MiB and a byte") << (1 << 20) + 1 << false;
+        QTest::newRow("50 MB") << 50000000 << false;
+    }
+    void oversizedFileIsReadAsDefaultsAndNotReplaced()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, ours);
+        QByteArray contents = "[General]\nA=415\n";
+        contents += QByteArray("; x\n").repeated((size - contents.size()) / 4);
+        contents += QByteArray(size - contents.size(), '\n');
+        writeFile(VelmoTest::SettingsFile(), contents);
+
+        RegistryIO r;
+        QCOMPARE(r.GetAFromRegistry(), ours ? 415.0 : 440.0);
+        QCOMPARE(r.SetTToRegistry(12), ours);
+        QCOMPARE(r.Status != 0, !ours);
+        QCOMPARE(r.GetTFromRegistry(), ours ? 12.0 : 20.0);
+        QFile file(VelmoTest::SettingsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        QVERIFY(QByteArray(after).replace("T=12\n", "") == contents);
+        QCOMPARE(after.size(), contents.size() + (ours ? 5 : 0));
+        QVERIFY(file.remove());
+        QVERIFY(r.SetTToRegistry(13));
+        QCOMPARE(r.GetTFromRegistry(), 13.0);
+    }
+
     // The file stays one that Qt's own settings reader and writer agree with.
     void textsTravelBetweenQtSettingsAndUs_data()
     {
