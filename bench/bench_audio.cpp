@@ -35,8 +35,8 @@ void PlayStereo16(benchmark::State& state, double freq)
     state.SetItemsProcessed(state.iterations() * frames);
     state.counters["frames"] = frames;
     state.counters["loop"] = wave->LoopLength();
-    state.counters["time_per_frame"] = benchmark::Counter(frames,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time_per_frame"] =
+        benchmark::Counter(frames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // a' loops after 4410 frames.
@@ -51,7 +51,7 @@ void BM_PlayWholeImage(benchmark::State& state)
     PlayStereo16(state, 1234.5678);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_PlayEarlyLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlayWholeImage)->Unit(benchmark::kMicrosecond);

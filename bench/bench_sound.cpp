@@ -11,9 +11,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <iterator>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -29,7 +29,7 @@ struct Rig {
     std::unique_ptr<PulseSoundPlayer> Player;
     std::unique_ptr<MonitorRecorder> Recorder;
     std::vector<unsigned char> Quiet;  // key 1: left at a quarter
-    std::vector<unsigned char> Loud;   // key 0: left at full gain
+    std::vector<unsigned char> Loud;  // key 0: left at full gain
     std::string Sink;
     std::string Error;
 
@@ -175,7 +175,8 @@ double CpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // CPU time of the sound server process, from /proc; negative when unknown.
@@ -231,7 +232,7 @@ void BM_LoopingCpu(benchmark::State& state)
     rig.Player->Stop();
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_LoopingCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToneStartsAtServer)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);

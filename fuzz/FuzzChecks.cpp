@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <unistd.h>
 
@@ -68,7 +68,8 @@ std::string quoted(const std::optional<QString>& value)
     return value ? '"' + value->toStdString() + '"' : std::string("nothing");
 }
 
-const char* const SettingNames[12] = {"Views", "Locks", "System", "A", "T", "H", "P", "Bits", "Chan", "Srate", "Wave", "Rank"};
+const char* const SettingNames[12] = {"Views", "Locks", "System", "A",     "T",    "H",
+                                      "P",     "Bits",  "Chan",   "Srate", "Wave", "Rank"};
 
 }
 
@@ -106,7 +107,8 @@ std::string FuzzChecks::Scala(const std::uint8_t* data, std::size_t size, const 
     // that may meet on the same printed value, and then the file is rightly refused.
     bool closeNotes = false;
     for (int k = 1; k <= 12; ++k)
-        closeNotes = closeNotes || cents(k == 12 ? 2.0 : scale.Ratios[k]) - cents(scale.Ratios[k - 1]) <= 0.00001 + 1e-9;
+        closeNotes =
+            closeNotes || cents(k == 12 ? 2.0 : scale.Ratios[k]) - cents(scale.Ratios[k - 1]) <= 0.00001 + 1e-9;
     if (!reloaded)
         return closeNotes ? std::string() : std::string("saved scale does not load: ") + back.GetLastError();
 
@@ -116,8 +118,8 @@ std::string FuzzChecks::Scala(const std::uint8_t* data, std::size_t size, const 
             return printed("a note moved from %.9f to %.9f cents", cents(scale.Ratios[k]), cents(back.Ratios[k]));
     }
     if (std::strcmp(back.ScaleDescription, scale.ScaleDescription) != 0)
-        return std::string("description \"") + scale.ScaleDescription + "\" came back as \"" + back.ScaleDescription
-               + '"';
+        return std::string("description \"") + scale.ScaleDescription + "\" came back as \"" + back.ScaleDescription +
+               '"';
     // The mark is searched in the description line as well.
     const bool marked = scale.IsUserscale || std::strstr(scale.ScaleDescription, "VelmoUserscale");
     if (back.IsUserscale != marked)
@@ -175,8 +177,8 @@ std::string FuzzChecks::Settings(const std::uint8_t* data, std::size_t size, con
             continue;
         const std::optional<QString> after = file.Read(SettingNames[k]);
         if (after != before[k])
-            return std::string("writing ") + key + " changed " + SettingNames[k] + " from " + quoted(before[k])
-                   + " to " + quoted(after);
+            return std::string("writing ") + key + " changed " + SettingNames[k] + " from " + quoted(before[k]) +
+                   " to " + quoted(after);
     }
     return {};
 }

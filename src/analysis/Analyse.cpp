@@ -26,8 +26,8 @@ struct LabelFont {
 
 // An ellipse of halfWidth * fh either side of (x, y) and fh high, with the text
 // starting at the top-left corner of its bounding box.
-void DrawLabel(QPainter& g, const LabelFont& f, float x, float y, float halfWidth, float width,
-               const QColor& fill, const QString& text)
+void DrawLabel(QPainter& g, const LabelFont& f, float x, float y, float halfWidth, float width, const QColor& fill,
+               const QString& text)
 {
     const float left = x - halfWidth * f.fh;
     const float top = y - f.fh / 2;
@@ -40,8 +40,7 @@ void DrawLabel(QPainter& g, const LabelFont& f, float x, float y, float halfWidt
 
 }
 
-Analyse::Analyse(QWidget* parent)
-    : QWidget(parent, Qt::Window)
+Analyse::Analyse(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Analyse"));
@@ -54,8 +53,7 @@ Analyse::Analyse(QWidget* parent)
 
 void Analyse::MyInit()
 {
-    static const char* const names[12] = {" C", "Cs", " D", "Ds", " E", " F",
-                                          "Fs", " G", "Gs", " A", "As", " H"};
+    static const char* const names[12] = {" C", "Cs", " D", "Ds", " E", " F", "Fs", " G", "Gs", " A", "As", " H"};
     for (int k = 0; k < 12; ++k)
         Names[k] = names[k];
 }

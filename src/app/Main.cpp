@@ -17,9 +17,9 @@
 #include "settings/RegistryIO.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -39,8 +39,8 @@ struct Footage {
     const char* VoetText;
 };
 const Footage Footages[8] = {
-    {1, "16 vt."}, {2, "8 vt."}, {4, "4 vt."}, {6, "2 2/3'"},
-    {8, "2 vt."}, {10, "1 3/5'"}, {12, "1 1/3'"}, {16, "1 vt."},
+    {1, "16 vt."}, {2, "8 vt."},   {4, "4 vt."},   {6, "2 2/3'"},
+    {8, "2 vt."},  {10, "1 3/5'"}, {12, "1 1/3'"}, {16, "1 vt."},
 };
 
 int footageIndex(uint32_t factor)
@@ -135,8 +135,8 @@ void Main::InitializeComponent()
     statusBar2 = new PanelBar(client);
     statusBar2->setToolTip("Klik rechts voor meeer opties");
     const auto tool = [this](const char* name, const char* text, const char* tip) {
-        return statusBar2->AddPanel(name, QString::fromUtf8(text), QString::fromUtf8(tip), 0,
-                                    Qt::AlignHCenter, PanelBar::Raised);
+        return statusBar2->AddPanel(name, QString::fromUtf8(text), QString::fromUtf8(tip), 0, Qt::AlignHCenter,
+                                    PanelBar::Raised);
     };
     Fluit = tool("Fluit", "Fluit", "Zet Stemregister op Fluit");
     Prestant = tool("Prestant", "Prestant", "Zet Stemregister op Prestant");
@@ -244,8 +244,9 @@ void Main::InitializeComponent()
     for (QAction* item : {ShowCalibrate, Beeld_Calibreren})
         connect(item, &QAction::triggered, this, &Main::Beeld_Calibreren_Click);
     const std::pair<QAction*, uint32_t> locks[] = {
-        {LockSystem, LockSystemBit}, {LockA, LockABit}, {LockTemp, LockTempBit},
-        {LockHum, LockHumBit}, {LockPress, LockPressBit}, {LockBits, LockBitsBit},
+        {LockSystem, LockSystemBit},     {LockA, LockABit},
+        {LockTemp, LockTempBit},         {LockHum, LockHumBit},
+        {LockPress, LockPressBit},       {LockBits, LockBitsBit},
         {LockChannels, LockChannelsBit}, {LockSamplerate, LockSamplerateBit},
         {LockWaveform, LockWaveformBit}, {LockRankfactor, LockRankfactorBit},
     };
@@ -720,10 +721,22 @@ void Main::ToggleView(QWidget* element, QAction* contextItem, QAction* menuItem,
     Main_Resize();
 }
 
-void Main::ShowToolbar_Click() { ToggleView(statusBar2, ShowToolbar, Beeld_Toolbar, ViewToolbar); }
-void Main::ShowStatusbar_Click() { ToggleView(statusBar1, ShowStatusbar, Beeld_Statusbar, ViewStatusbar); }
-void Main::Beeld_Volume_Click() { ToggleView(Volume, ShowVolume, Beeld_Volume, ViewVolume); }
-void Main::Beeld_Calibreren_Click() { ToggleView(Calibrate, ShowCalibrate, Beeld_Calibreren, ViewCalibrate); }
+void Main::ShowToolbar_Click()
+{
+    ToggleView(statusBar2, ShowToolbar, Beeld_Toolbar, ViewToolbar);
+}
+void Main::ShowStatusbar_Click()
+{
+    ToggleView(statusBar1, ShowStatusbar, Beeld_Statusbar, ViewStatusbar);
+}
+void Main::Beeld_Volume_Click()
+{
+    ToggleView(Volume, ShowVolume, Beeld_Volume, ViewVolume);
+}
+void Main::Beeld_Calibreren_Click()
+{
+    ToggleView(Calibrate, ShowCalibrate, Beeld_Calibreren, ViewCalibrate);
+}
 
 void Main::Analyse_Click()
 {
@@ -742,7 +755,8 @@ void Main::SysEdit_Click()
         User = new Userscale;
         User->Scala = Scala.get();
         std::memcpy(User->Freqs, Pitch.dScale, sizeof Pitch.dScale);
-        ScalaPath::CopyUtf8(User->sDescription, sizeof User->sDescription, SysteemDescription.toLocal8Bit().constData());
+        ScalaPath::CopyUtf8(User->sDescription, sizeof User->sDescription,
+                            SysteemDescription.toLocal8Bit().constData());
         ScalaPath::CopyUtf8(User->sSysteemName, sizeof User->sSysteemName, SysteemName.toLocal8Bit().constData());
         ScalaPath::CopyUtf8(User->sPathName, sizeof User->sPathName, SysteemPathName.toLocal8Bit().constData());
         User->Initing = true;

@@ -34,13 +34,24 @@ class Main : public QMainWindow, private PitchListener {
 public:
     // Bits of Locks: a set bit makes the command that would change the setting only beep.
     enum LockBit : uint32_t {
-        LockSystemBit = 1, LockABit = 2, LockTempBit = 4, LockHumBit = 8, LockPressBit = 16,
-        LockBitsBit = 32, LockChannelsBit = 64, LockSamplerateBit = 128, LockWaveformBit = 256,
+        LockSystemBit = 1,
+        LockABit = 2,
+        LockTempBit = 4,
+        LockHumBit = 8,
+        LockPressBit = 16,
+        LockBitsBit = 32,
+        LockChannelsBit = 64,
+        LockSamplerateBit = 128,
+        LockWaveformBit = 256,
         LockRankfactorBit = 512,
     };
     // Bits of Views: a set bit shows the element.
     enum ViewBit : uint32_t {
-        ViewMenu = 1, ViewToolbar = 2, ViewStatusbar = 4, ViewVolume = 256, ViewCalibrate = 512,
+        ViewMenu = 1,
+        ViewToolbar = 2,
+        ViewStatusbar = 4,
+        ViewVolume = 256,
+        ViewCalibrate = 512,
         AllViews = 775,
     };
 

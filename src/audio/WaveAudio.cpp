@@ -37,7 +37,7 @@ std::int16_t To16(double v)
     return static_cast<std::int16_t>(static_cast<std::int32_t>(v * 32767.0));
 }
 
-} // namespace
+}  // namespace
 
 WaveAudio::WaveAudio()
 {
@@ -96,20 +96,14 @@ void WaveAudio::FillWaveTable(unsigned Index)
     for (std::uint32_t n = 0; n < TableSize; ++n) {
         const double x = n / (32768.0 / twoPi);
         switch (Index) {
-        case 0:
-            WaveTable[n] = std::sin(x);
-            break;
+        case 0: WaveTable[n] = std::sin(x); break;
         case 1:
-            WaveTable[n] = (std::sin(x) + 0.5 * std::sin(2.0 * x) + 0.25 * std::sin(3.0 * x)
-                               + 0.125 * std::sin(4.0 * x))
-                / 1.39532;
+            WaveTable[n] =
+                (std::sin(x) + 0.5 * std::sin(2.0 * x) + 0.25 * std::sin(3.0 * x) + 0.125 * std::sin(4.0 * x)) /
+                1.39532;
             break;
-        case 2:
-            WaveTable[n] = (std::sin(x) + 0.25 * std::sin(3.0 * x) + 0.0626 * std::sin(5.0 * x)) / 0.840383;
-            break;
-        default:
-            WaveTable[n] = 1.0 - 2.0 * (n / 32768.0);
-            break;
+        case 2: WaveTable[n] = (std::sin(x) + 0.25 * std::sin(3.0 * x) + 0.0626 * std::sin(5.0 * x)) / 0.840383; break;
+        default: WaveTable[n] = 1.0 - 2.0 * (n / 32768.0); break;
         }
     }
 }

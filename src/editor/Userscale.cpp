@@ -36,10 +36,10 @@ struct NoteControls {
 };
 
 const NoteControls Notes[12] = {
-    {"labelC", "radioC", "C"},        {"labelCs", "radioCs", "Cis/Des"}, {"labelD", "radioD", "D"},
-    {"labelDs", "radioDs", "Dis/Es"}, {"labelE", "radioE", "E"},         {"labelF", "radioF", "F"},
-    {"labelFs", "radioFs", "Fis/Ges"}, {"labelG", "radioG", "G"},        {"labelGs", "radioGs", "Gis/As"},
-    {"labelA", "radioA", "A"},        {"labelAs", "radioAs", "Ais/Bes"}, {"labelH", "radioH", "H/B"},
+    {"labelC", "radioC", "C"},         {"labelCs", "radioCs", "Cis/Des"}, {"labelD", "radioD", "D"},
+    {"labelDs", "radioDs", "Dis/Es"},  {"labelE", "radioE", "E"},         {"labelF", "radioF", "F"},
+    {"labelFs", "radioFs", "Fis/Ges"}, {"labelG", "radioG", "G"},         {"labelGs", "radioGs", "Gis/As"},
+    {"labelA", "radioA", "A"},         {"labelAs", "radioAs", "Ais/Bes"}, {"labelH", "radioH", "H/B"},
 };
 
 // Each button multiplies the selected ratio by 2^(Sign / Divisor).
@@ -51,10 +51,9 @@ struct CentButton {
 };
 
 const CentButton CentButtons[8] = {
-    {"P1", "+1,0 Cent", +1, 1200},           {"P01", "+0,1 Cent", +1, 12000},
-    {"P001", "+0,01 Cent", +1, 120000},      {"P0001", "+0,001 Cent", +1, 1200000},
-    {"M0001", "-0,001 Cent", -1, 1200000},   {"M001", "-0,01 Cent", -1, 120000},
-    {"M01", "-0,1 Cent", -1, 12000},         {"M1", "-1,0 Cent", -1, 1200},
+    {"P1", "+1,0 Cent", +1, 1200},         {"P01", "+0,1 Cent", +1, 12000},       {"P001", "+0,01 Cent", +1, 120000},
+    {"P0001", "+0,001 Cent", +1, 1200000}, {"M0001", "-0,001 Cent", -1, 1200000}, {"M001", "-0,01 Cent", -1, 120000},
+    {"M01", "-0,1 Cent", -1, 12000},       {"M1", "-1,0 Cent", -1, 1200},
 };
 
 constexpr int ClientWidth = 306;

@@ -19,8 +19,7 @@ struct NameTable {
 
 constexpr NameTable MakeNames()
 {
-    constexpr const char* Notes[NotesPerOctave] = {"C", "Cs", "D", "Ds", "E", "F",
-                                                   "Fs", "G", "Gs", "A", "As", "H"};
+    constexpr const char* Notes[NotesPerOctave] = {"C", "Cs", "D", "Ds", "E", "F", "Fs", "G", "Gs", "A", "As", "H"};
     NameTable table{};
     for (int k = 0; k < Keyboard::MaxKeys; ++k) {
         const int octave = k / NotesPerOctave;
@@ -73,7 +72,7 @@ void Shift(KeyRect& r, const Keyboard::Point& by)
     r.Bottom += by.Y;
 }
 
-} // namespace
+}  // namespace
 
 void Keyboard::set_Names()
 {

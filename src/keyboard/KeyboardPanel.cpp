@@ -11,10 +11,12 @@ namespace {
 bool isSharp(int key)
 {
     switch (key % 12) {
-    case 1: case 3: case 6: case 8: case 10:
-        return true;
-    default:
-        return false;
+    case 1:
+    case 3:
+    case 6:
+    case 8:
+    case 10: return true;
+    default: return false;
     }
 }
 
@@ -26,7 +28,10 @@ QRect toQRect(const KeyRect& r)
 }
 
 KeyboardPanel::KeyboardPanel(const Keyboard* kb, const int* keyOn, const int* maxKey, QWidget* parent)
-    : QFrame(parent), Kb(kb), KeyOn(keyOn), MaxKey(maxKey)
+    : QFrame(parent),
+      Kb(kb),
+      KeyOn(keyOn),
+      MaxKey(maxKey)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(2);
@@ -46,8 +51,8 @@ QImage KeyboardPanel::Compose() const
     for (int k = 0; k < last; ++k) {
         const bool sharp = isSharp(k);
         const bool sounding = k == *KeyOn;
-        const QColor colour = QColor::fromRgba(sharp ? (sounding ? SharpSounding : Sharp)
-                                                     : (sounding ? NaturalSounding : Natural));
+        const QColor colour =
+            QColor::fromRgba(sharp ? (sounding ? SharpSounding : Sharp) : (sounding ? NaturalSounding : Natural));
         painter.fillRect(toQRect(Kb->UpperRect[k]), colour);
         if (Kb->IsNatural[k] == 1)
             painter.fillRect(toQRect(Kb->LowerRect[k]), colour);

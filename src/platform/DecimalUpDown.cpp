@@ -4,8 +4,7 @@
 
 #include <QStyle>
 
-DecimalUpDown::DecimalUpDown(QWidget* parent)
-    : QDoubleSpinBox(parent)
+DecimalUpDown::DecimalUpDown(QWidget* parent) : QDoubleSpinBox(parent)
 {
     // Like the classic up-down: typing commits on Enter or leaving the field,
     // not on every keystroke, so half-typed numbers never become settings.
@@ -13,8 +12,8 @@ DecimalUpDown::DecimalUpDown(QWidget* parent)
     connect(this, &QDoubleSpinBox::valueChanged, this, &DecimalUpDown::ValueChanged);
 }
 
-DecimalUpDown::DecimalUpDown(double minimum, double maximum, double increment, int decimals,
-                             double value, QWidget* parent)
+DecimalUpDown::DecimalUpDown(double minimum, double maximum, double increment, int decimals, double value,
+                             QWidget* parent)
     : DecimalUpDown(parent)
 {
     // Decimals first: the spin box rounds range and value to them.

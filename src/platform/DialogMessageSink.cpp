@@ -7,12 +7,10 @@
 
 int DialogMessageSink::Show(const std::string& text, const std::string& caption, unsigned style)
 {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromLocal8Bit(caption.c_str()),
-                    QString::fromLocal8Bit(text.c_str()), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, QString::fromLocal8Bit(caption.c_str()), QString::fromLocal8Bit(text.c_str()),
+                    QMessageBox::Ok);
     switch (style) {
-    case Messages::StyleExclamation:
-        box.setIcon(QMessageBox::Warning);
-        break;
+    case Messages::StyleExclamation: box.setIcon(QMessageBox::Warning); break;
     case Messages::StyleInformation:
         box.setIcon(QMessageBox::Information);
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -21,8 +19,7 @@ int DialogMessageSink::Show(const std::string& text, const std::string& caption,
         box.setIcon(QMessageBox::Question);
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
-    default:
-        break;
+    default: break;
     }
     const int answer = box.exec();
     if (style == Messages::StyleQuestion)

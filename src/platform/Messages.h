@@ -8,9 +8,9 @@ class MessageSink;
 class Messages {
 public:
     // The four message styles the program uses.
-    static constexpr unsigned StyleOk = 0;                // OK button, no icon
-    static constexpr unsigned StyleExclamation = 48;      // OK button, exclamation icon
-    static constexpr unsigned StyleQuestion = 36;         // Yes and No buttons, question icon
+    static constexpr unsigned StyleOk = 0;  // OK button, no icon
+    static constexpr unsigned StyleExclamation = 48;  // OK button, exclamation icon
+    static constexpr unsigned StyleQuestion = 36;  // Yes and No buttons, question icon
     static constexpr unsigned StyleInformation = 0x1040;  // OK button, information icon, on top of everything
 
     static constexpr int IdOk = 1;

@@ -14,8 +14,7 @@ constexpr int TextMargin = 4;
 constexpr int MinimumFittedWidth = 10;
 }
 
-PanelBar::PanelBar(QWidget* parent)
-    : QWidget(parent)
+PanelBar::PanelBar(QWidget* parent) : QWidget(parent)
 {
     // The owner window may carry another cursor; the bars keep the arrow.
     setCursor(Qt::ArrowCursor);
@@ -23,8 +22,8 @@ PanelBar::PanelBar(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-int PanelBar::AddPanel(const QString& name, const QString& text, const QString& toolTip,
-                       int width, Qt::Alignment alignment, BorderStyle border)
+int PanelBar::AddPanel(const QString& name, const QString& text, const QString& toolTip, int width,
+                       Qt::Alignment alignment, BorderStyle border)
 {
     Panel panel;
     panel.Name = name;

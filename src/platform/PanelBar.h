@@ -23,9 +23,8 @@ public:
 
     // Appends a panel and returns its index. width 0 makes the panel fit its
     // text, following every later text change.
-    int AddPanel(const QString& name, const QString& text, const QString& toolTip,
-                 int width = 0, Qt::Alignment alignment = Qt::AlignHCenter,
-                 BorderStyle border = Sunken);
+    int AddPanel(const QString& name, const QString& text, const QString& toolTip, int width = 0,
+                 Qt::Alignment alignment = Qt::AlignHCenter, BorderStyle border = Sunken);
 
     int Count() const;
     // The index of the panel called name, or -1.
@@ -73,7 +72,7 @@ private:
         QString Text;
         QString ToolTip;
         int FixedWidth = 0;  // 0: fits its text
-        int Width = 0;       // in force
+        int Width = 0;  // in force
         Qt::Alignment Alignment = Qt::AlignHCenter;
         BorderStyle Border = Sunken;
     };

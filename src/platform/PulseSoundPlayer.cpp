@@ -73,7 +73,7 @@ void FillVolume(pa_cvolume& volume, unsigned channels, std::uint32_t leftAndRigh
         volume.values[1] = PulseSoundPlayer::WordToVolume(leftAndRight >> 16);
 }
 
-} // namespace
+}  // namespace
 
 void PulseSoundPlayer::MainloopDeleter::operator()(pa_threaded_mainloop* mainloop) const
 {
@@ -257,7 +257,8 @@ void PulseSoundPlayer::SetVolume(std::uint32_t leftAndRight)
         return;
     pa_cvolume volume;
     FillVolume(volume, StreamFormat.Channels, leftAndRight);
-    Forget(pa_context_set_sink_input_volume(Context.get(), pa_stream_get_index(Stream.get()), &volume, nullptr, nullptr));
+    Forget(
+        pa_context_set_sink_input_volume(Context.get(), pa_stream_get_index(Stream.get()), &volume, nullptr, nullptr));
 }
 
 std::string PulseSoundPlayer::Problem() const
@@ -297,10 +298,12 @@ bool PulseSoundPlayer::EnsureContext()
     pa_context_set_state_callback(Context.get(), OnContextState, this);
     // No autospawn: starting a server is the desktop's business, and it could block.
     if (pa_context_connect(Context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
-        WaitFor([this] {
-            const pa_context_state_t state = pa_context_get_state(Context.get());
-            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-        }, ConnectWaitMs);
+        WaitFor(
+            [this] {
+                const pa_context_state_t state = pa_context_get_state(Context.get());
+                return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+            },
+            ConnectWaitMs);
     }
     if (!ContextReady()) {
         NoteServerLost();
@@ -346,14 +349,17 @@ bool PulseSoundPlayer::OpenStream(const LoopFormat& format, bool playing)
     pa_cvolume volume;
     FillVolume(volume, format.Channels, LastVolume);
     const auto flags = pa_stream_flags_t(PA_STREAM_EARLY_REQUESTS | (playing ? 0 : PA_STREAM_START_CORKED));
-    if (pa_stream_connect_playback(Stream.get(), nullptr, &attributes, flags, VolumeKnown ? &volume : nullptr, nullptr) < 0) {
+    if (pa_stream_connect_playback(Stream.get(), nullptr, &attributes, flags, VolumeKnown ? &volume : nullptr,
+                                   nullptr) < 0) {
         Stream.reset();
         return false;
     }
-    WaitFor([this] {
-        const pa_stream_state_t state = pa_stream_get_state(Stream.get());
-        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-    }, ConnectWaitMs);
+    WaitFor(
+        [this] {
+            const pa_stream_state_t state = pa_stream_get_state(Stream.get());
+            return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+        },
+        ConnectWaitMs);
     if (!StreamReady()) {
         Stream.reset();
         return false;
@@ -365,7 +371,8 @@ bool PulseSoundPlayer::QueryVolume()
 {
     VolumeArrived = false;
     QueryFinished = false;
-    pa_operation* operation = pa_context_get_sink_input_info(Context.get(), pa_stream_get_index(Stream.get()), OnSinkInputInfo, this);
+    pa_operation* operation =
+        pa_context_get_sink_input_info(Context.get(), pa_stream_get_index(Stream.get()), OnSinkInputInfo, this);
     if (!operation)
         return false;
     if (!WaitFor([this] { return QueryFinished; }, QueryWaitMs))

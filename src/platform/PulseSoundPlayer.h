@@ -64,8 +64,8 @@ private:
         void operator()(pa_stream* stream) const;
     };
 
-    static bool ParseImage(const unsigned char* image, std::size_t size, LoopFormat& format,
-                           const unsigned char*& data, std::size_t& dataBytes);
+    static bool ParseImage(const unsigned char* image, std::size_t size, LoopFormat& format, const unsigned char*& data,
+                           std::size_t& dataBytes);
 
     // These run with the mainloop lock held.
     bool EnsureContext();

@@ -5,7 +5,9 @@ bool SilentSoundPlayer::PlayLoop(const unsigned char*, std::size_t)
     return true;
 }
 
-void SilentSoundPlayer::Stop() {}
+void SilentSoundPlayer::Stop()
+{
+}
 
 std::uint32_t SilentSoundPlayer::Volume()
 {

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
-StderrMessageSink::StderrMessageSink(std::string prefix) : Prefix(std::move(prefix)) {}
+StderrMessageSink::StderrMessageSink(std::string prefix) : Prefix(std::move(prefix))
+{
+}
 
 int StderrMessageSink::Show(const std::string& text, const std::string& caption, unsigned style)
 {

@@ -26,6 +26,8 @@ void VectorState::Clean()
 
 #else
 
-void VectorState::Clean() {}
+void VectorState::Clean()
+{
+}
 
 #endif

@@ -109,25 +109,91 @@ bool RegistryIO::SetSystemToRegistry(const char* System)
     return Store("System", QString::fromLocal8Bit(System ? System : ""));
 }
 
-uint32_t RegistryIO::GetViewsFromRegistry() { return GetDword("Views", 65535); }
-bool RegistryIO::SetViewsToRegistry(uint32_t Views) { return Store("Views", QString::number(Views)); }
-uint32_t RegistryIO::GetLocksFromRegistry() { return GetDword("Locks", 0); }
-bool RegistryIO::SetLocksToRegistry(uint32_t Locks) { return Store("Locks", QString::number(Locks)); }
-double RegistryIO::GetAFromRegistry() { return GetDouble("A", 440.0); }
-bool RegistryIO::SetAToRegistry(double A) { return Store("A", doubleText(A)); }
-double RegistryIO::GetTFromRegistry() { return GetDouble("T", 20.0); }
-bool RegistryIO::SetTToRegistry(double T) { return Store("T", doubleText(T)); }
-double RegistryIO::GetHFromRegistry() { return GetDouble("H", 60.0); }
-bool RegistryIO::SetHToRegistry(double H) { return Store("H", doubleText(H)); }
-double RegistryIO::GetPFromRegistry() { return GetDouble("P", 1000.0); }
-bool RegistryIO::SetPToRegistry(double P) { return Store("P", doubleText(P)); }
-uint32_t RegistryIO::GetBitsFromRegistry() { return GetDword("Bits", 8); }
-bool RegistryIO::SetBitsToRegistry(uint32_t Bits) { return Store("Bits", QString::number(Bits)); }
-uint32_t RegistryIO::GetChanFromRegistry() { return GetDword("Chan", 1); }
-bool RegistryIO::SetChanToRegistry(uint32_t Chan) { return Store("Chan", QString::number(Chan)); }
-uint32_t RegistryIO::GetSrateFromRegistry() { return GetDword("Srate", 44100); }
-bool RegistryIO::SetSrateToRegistry(uint32_t Srate) { return Store("Srate", QString::number(Srate)); }
-uint32_t RegistryIO::GetWaveFromRegistry() { return GetDword("Wave", 0); }
-bool RegistryIO::SetWaveToRegistry(uint32_t Wave) { return Store("Wave", QString::number(Wave)); }
-uint32_t RegistryIO::GetRankFromRegistry() { return GetDword("Rank", 2); }
-bool RegistryIO::SetRankToRegistry(uint32_t Rank) { return Store("Rank", QString::number(Rank)); }
+uint32_t RegistryIO::GetViewsFromRegistry()
+{
+    return GetDword("Views", 65535);
+}
+bool RegistryIO::SetViewsToRegistry(uint32_t Views)
+{
+    return Store("Views", QString::number(Views));
+}
+uint32_t RegistryIO::GetLocksFromRegistry()
+{
+    return GetDword("Locks", 0);
+}
+bool RegistryIO::SetLocksToRegistry(uint32_t Locks)
+{
+    return Store("Locks", QString::number(Locks));
+}
+double RegistryIO::GetAFromRegistry()
+{
+    return GetDouble("A", 440.0);
+}
+bool RegistryIO::SetAToRegistry(double A)
+{
+    return Store("A", doubleText(A));
+}
+double RegistryIO::GetTFromRegistry()
+{
+    return GetDouble("T", 20.0);
+}
+bool RegistryIO::SetTToRegistry(double T)
+{
+    return Store("T", doubleText(T));
+}
+double RegistryIO::GetHFromRegistry()
+{
+    return GetDouble("H", 60.0);
+}
+bool RegistryIO::SetHToRegistry(double H)
+{
+    return Store("H", doubleText(H));
+}
+double RegistryIO::GetPFromRegistry()
+{
+    return GetDouble("P", 1000.0);
+}
+bool RegistryIO::SetPToRegistry(double P)
+{
+    return Store("P", doubleText(P));
+}
+uint32_t RegistryIO::GetBitsFromRegistry()
+{
+    return GetDword("Bits", 8);
+}
+bool RegistryIO::SetBitsToRegistry(uint32_t Bits)
+{
+    return Store("Bits", QString::number(Bits));
+}
+uint32_t RegistryIO::GetChanFromRegistry()
+{
+    return GetDword("Chan", 1);
+}
+bool RegistryIO::SetChanToRegistry(uint32_t Chan)
+{
+    return Store("Chan", QString::number(Chan));
+}
+uint32_t RegistryIO::GetSrateFromRegistry()
+{
+    return GetDword("Srate", 44100);
+}
+bool RegistryIO::SetSrateToRegistry(uint32_t Srate)
+{
+    return Store("Srate", QString::number(Srate));
+}
+uint32_t RegistryIO::GetWaveFromRegistry()
+{
+    return GetDword("Wave", 0);
+}
+bool RegistryIO::SetWaveToRegistry(uint32_t Wave)
+{
+    return Store("Wave", QString::number(Wave));
+}
+uint32_t RegistryIO::GetRankFromRegistry()
+{
+    return GetDword("Rank", 2);
+}
+bool RegistryIO::SetRankToRegistry(uint32_t Rank)
+{
+    return Store("Rank", QString::number(Rank));
+}

@@ -76,7 +76,9 @@ int hexValue(char c)
 
 }
 
-SettingsFile::SettingsFile(QString fileName) : FileName(std::move(fileName)) {}
+SettingsFile::SettingsFile(QString fileName) : FileName(std::move(fileName))
+{
+}
 
 std::optional<QString> SettingsFile::Read(const char* key) const
 {
@@ -229,8 +231,7 @@ QString SettingsFile::Unescaped(const QByteArray& raw)
             out += QString(QChar(char16_t(code))).toUtf8();
             break;
         }
-        default:
-            out += e;
+        default: out += e;
         }
     }
     QString text = QString::fromUtf8(out);

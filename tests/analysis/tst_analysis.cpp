@@ -1,6 +1,6 @@
-#include "common/VelmoTest.h"
 #include "analysis/Analyse.h"
 #include "analysis/IntervalDeviation.h"
+#include "common/VelmoTest.h"
 
 #include <QApplication>
 #include <QFont>
@@ -30,8 +30,7 @@ struct Geometry {
     int H;
     int fh;
 
-    Geometry(const QPaintDevice& device, int w, int h)
-        : W(w), H(h)
+    Geometry(const QPaintDevice& device, int w, int h) : W(w), H(h)
     {
         QFont font(QStringLiteral("Arial"));
         font.setBold(true);
@@ -129,10 +128,7 @@ QString Describe(QRgb c)
 class TestAnalysis : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    }
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
 
     void windowAsCreatedAndClosed()
     {
@@ -198,7 +194,7 @@ private slots:
         const Geometry at(image, 292, 266);
         for (int i = 0; i < 12; ++i) {
             const int root = (7 * i) % 12;
-            const bool nearlyPure = root == 8 || root == 3 || root == 10 || root == 5; // Gs Ds As F
+            const bool nearlyPure = root == 8 || root == 3 || root == 10 || root == 5;  // Gs Ds As F
             COMPARE_RGB(at.Third(image, i), nearlyPure ? qRgb(31, 255, 0) : qRgb(255, 189, 0));
             COMPARE_RGB(at.Fifth(image, i), root == 5 ? qRgb(255, 43, 0) : qRgb(0, 255, 0));
         }

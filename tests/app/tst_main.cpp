@@ -1,10 +1,10 @@
 #include "analysis/Analyse.h"
 #include "app/Main.h"
-#include "editor/Userscale.h"
 #include "audio/WaveAudio.h"
 #include "common/RecordingMessageSink.h"
 #include "common/RecordingSoundPlayer.h"
 #include "common/VelmoTest.h"
+#include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
 #include "keyboard/KeyboardPanel.h"
 #include "platform/DecimalUpDown.h"
@@ -14,12 +14,12 @@
 #include "settings/SettingsFile.h"
 
 #include <QAction>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -103,7 +103,8 @@ private slots:
         QCOMPARE(m.statusBar2->Border(m.Vt8), PanelBar::Sunken);
         QCOMPARE(m.statusBar2->Border(m.Prestant), PanelBar::Raised);
         QCOMPARE(m.statusBar2->Border(m.Vt4), PanelBar::Raised);
-        for (QWidget* element : std::initializer_list<QWidget*>{m.mainMenu1, m.statusBar1, m.statusBar2, m.Volume, m.Calibrate})
+        for (QWidget* element :
+             std::initializer_list<QWidget*>{m.mainMenu1, m.statusBar1, m.statusBar2, m.Volume, m.Calibrate})
             QVERIFY(element->isVisible());
         for (QAction* item : {m.ShowMenu, m.ShowToolbar, m.ShowStatusbar, m.ShowVolume, m.ShowCalibrate,
                               m.Beeld_Toolbar, m.Beeld_Statusbar, m.Beeld_Volume, m.Beeld_Calibreren})
@@ -213,15 +214,15 @@ private slots:
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("sample rate") << "Samplerate" << QStringList{"48000", "96000", "22050", "44100"}
-                                     << "Srate" << QStringList{"48000", "96000", "22050", "44100"};
-        QTest::newRow("footage") << "Voet"
-                                 << QStringList{"4 vt.", "2 2/3'", "2 vt.", "1 3/5'", "1 1/3'", "1 vt.", "16 vt.", "8 vt."}
+        QTest::newRow("sample rate") << "Samplerate" << QStringList{"48000", "96000", "22050", "44100"} << "Srate"
+                                     << QStringList{"48000", "96000", "22050", "44100"};
+        QTest::newRow("footage") << "Voet" << QStringList{"4 vt.",  "2 2/3'", "2 vt.",  "1 3/5'",
+                                                          "1 1/3'", "1 vt.",  "16 vt.", "8 vt."}
                                  << "Rank" << QStringList{"4", "6", "8", "10", "12", "16", "1", "2"};
         QTest::newRow("bits") << "Bits" << QStringList{"16", "8"} << "Bits" << QStringList{"16", "8"};
         QTest::newRow("channels") << "MS" << QStringList{"S", "M"} << "Chan" << QStringList{"2", "1"};
-        QTest::newRow("waveform") << "Golfvorm" << QStringList{"Prestant", "Holpijp", "Regaal", "Fluit"}
-                                  << "Wave" << QStringList{"1", "2", "3", "0"};
+        QTest::newRow("waveform") << "Golfvorm" << QStringList{"Prestant", "Holpijp", "Regaal", "Fluit"} << "Wave"
+                                  << QStringList{"1", "2", "3", "0"};
     }
     void panelCycles()
     {
@@ -366,9 +367,9 @@ private slots:
         const struct {
             Qt::Key Key;
             int Expected;
-        } steps[] = {{Qt::Key_PageUp, 42}, {Qt::Key_Right, 43}, {Qt::Key_Up, 44}, {Qt::Key_Left, 43},
-                     {Qt::Key_Down, 42}, {Qt::Key_PageDown, 30}, {Qt::Key_Home, 30}, {Qt::Key_PageUp, 42},
-                     {Qt::Key_PageUp, 54}, {Qt::Key_Right, 55}, {Qt::Key_Right, -100}, {Qt::Key_Left, -100}};
+        } steps[] = {{Qt::Key_PageUp, 42}, {Qt::Key_Right, 43},    {Qt::Key_Up, 44},      {Qt::Key_Left, 43},
+                     {Qt::Key_Down, 42},   {Qt::Key_PageDown, 30}, {Qt::Key_Home, 30},    {Qt::Key_PageUp, 42},
+                     {Qt::Key_PageUp, 54}, {Qt::Key_Right, 55},    {Qt::Key_Right, -100}, {Qt::Key_Left, -100}};
         for (const auto& step : steps) {
             QTest::keyClick(m.Dummy, step.Key);
             QCOMPARE(m.Pitch.KeyOn, step.Expected);
@@ -382,8 +383,8 @@ private slots:
         Main& m = *w.W;
         w.ClickKey(33);
         QImage image = m.Paneel->Compose();
-        QCOMPARE(image.pixel(w.KeyCentre(31)), KeyboardPanel::Natural);   // g' plain
-        QCOMPARE(image.pixel(w.KeyCentre(30)), KeyboardPanel::Sharp);     // fs' plain
+        QCOMPARE(image.pixel(w.KeyCentre(31)), KeyboardPanel::Natural);  // g' plain
+        QCOMPARE(image.pixel(w.KeyCentre(30)), KeyboardPanel::Sharp);  // fs' plain
         const QColor sounding = image.pixelColor(w.KeyCentre(33));
         QVERIFY(std::abs(sounding.red() - 82) <= 1 && std::abs(sounding.green() - 21) <= 1 &&
                 std::abs(sounding.blue() - 21) <= 1);

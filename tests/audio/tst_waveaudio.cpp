@@ -1,6 +1,6 @@
-#include "common/RecordingSoundPlayer.h"
 #include "audio/WaveAudio.h"
 #include "common/RecordingMessageSink.h"
+#include "common/RecordingSoundPlayer.h"
 #include "common/VelmoTest.h"
 
 #include <QCoreApplication>
@@ -96,7 +96,7 @@ LoopKind ExpectedLoop(const std::vector<int>& ref, unsigned minimum, int zero, u
     return ZeroCrossing;
 }
 
-} // namespace
+}  // namespace
 
 class TestWaveAudio : public QObject {
     Q_OBJECT
@@ -314,7 +314,7 @@ private slots:
         QFETCH(double, value);
         Wave->FillWaveTable(table);
         QVERIFY2(std::fabs(Wave->WaveTable[entry] - value) < 1e-12,
-            qPrintable(QString::number(Wave->WaveTable[entry], 'g', 17)));
+                 qPrintable(QString::number(Wave->WaveTable[entry], 'g', 17)));
         if (value == 0.0 && table == 3)
             QCOMPARE(Wave->WaveTable[entry], 0.0);
     }

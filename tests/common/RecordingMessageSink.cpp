@@ -2,7 +2,9 @@
 
 #include "platform/Messages.h"
 
-RecordingMessageSink::RecordingMessageSink() : Previous(Messages::SetSink(this)) {}
+RecordingMessageSink::RecordingMessageSink() : Previous(Messages::SetSink(this))
+{
+}
 
 RecordingMessageSink::~RecordingMessageSink()
 {

@@ -2,7 +2,9 @@
 
 #include "platform/Sound.h"
 
-RecordingSoundPlayer::RecordingSoundPlayer() : Previous(Sound::SetPlayer(this)) {}
+RecordingSoundPlayer::RecordingSoundPlayer() : Previous(Sound::SetPlayer(this))
+{
+}
 
 RecordingSoundPlayer::~RecordingSoundPlayer()
 {

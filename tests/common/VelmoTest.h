@@ -27,15 +27,15 @@ private:
 };
 
 // Like QTEST_MAIN / QTEST_GUILESS_MAIN, with VelmoTest set up first.
-#define VELMO_TEST_MAIN_IMPL(TestObject, App)                 \
-    int main(int argc, char** argv)                           \
-    {                                                         \
-        VelmoTest environment;                                \
-        App app(argc, argv);                                  \
-        app.setAttribute(Qt::AA_Use96Dpi, true);              \
-        TestObject tc;                                        \
-        QTEST_SET_MAIN_SOURCE_PATH                            \
-        return QTest::qExec(&tc, argc, argv);                 \
+#define VELMO_TEST_MAIN_IMPL(TestObject, App)                                                                          \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        VelmoTest environment;                                                                                         \
+        App app(argc, argv);                                                                                           \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
     }
 
 #define VELMO_TEST_GUILESS_MAIN(TestObject) VELMO_TEST_MAIN_IMPL(TestObject, QCoreApplication)

@@ -33,13 +33,13 @@
 
 namespace {
 
-const char* const LabelNames[12] = {"labelC", "labelCs", "labelD", "labelDs", "labelE", "labelF",
-                                    "labelFs", "labelG", "labelGs", "labelA", "labelAs", "labelH"};
-const char* const RadioNames[12] = {"radioC", "radioCs", "radioD", "radioDs", "radioE", "radioF",
-                                    "radioFs", "radioG", "radioGs", "radioA", "radioAs", "radioH"};
+const char* const LabelNames[12] = {"labelC",  "labelCs", "labelD",  "labelDs", "labelE",  "labelF",
+                                    "labelFs", "labelG",  "labelGs", "labelA",  "labelAs", "labelH"};
+const char* const RadioNames[12] = {"radioC",  "radioCs", "radioD",  "radioDs", "radioE",  "radioF",
+                                    "radioFs", "radioG",  "radioGs", "radioA",  "radioAs", "radioH"};
 
-const double JustRatios[12] = {1.0, 16.0 / 15, 9.0 / 8, 6.0 / 5, 5.0 / 4, 4.0 / 3,
-                               45.0 / 32, 3.0 / 2, 8.0 / 5, 5.0 / 3, 9.0 / 5, 15.0 / 8};
+const double JustRatios[12] = {1.0,       16.0 / 15, 9.0 / 8, 6.0 / 5, 5.0 / 4, 4.0 / 3,
+                               45.0 / 32, 3.0 / 2,   8.0 / 5, 5.0 / 3, 9.0 / 5, 15.0 / 8};
 
 double Cents(double ratio)
 {
@@ -176,8 +176,8 @@ private slots:
         QCOMPARE(editor->Description->text(), QStringLiteral("Beschrijving"));
         QCOMPARE(editor->PathName->text(), QStringLiteral("Pathname"));
 
-        const char* const radioTexts[12] = {"C", "Cis/Des", "D", "Dis/Es", "E", "F",
-                                            "Fis/Ges", "G", "Gis/As", "A", "Ais/Bes", "H/B"};
+        const char* const radioTexts[12] = {"C",       "Cis/Des", "D",      "Dis/Es", "E",       "F",
+                                            "Fis/Ges", "G",       "Gis/As", "A",      "Ais/Bes", "H/B"};
         for (int note = 0; note < 12; ++note) {
             const int y = 16 + 24 * (11 - note);
             auto* label = editor->findChild<ClickableLabel*>(LabelNames[note]);
@@ -188,10 +188,9 @@ private slots:
             QCOMPARE(radio->text(), QString::fromLatin1(radioTexts[note]));
             QVERIFY(!radio->isChecked());
         }
-        const char* const buttons[8][2] = {{"P1", "+1,0 Cent"},       {"P01", "+0,1 Cent"},
-                                           {"P001", "+0,01 Cent"},    {"P0001", "+0,001 Cent"},
-                                           {"M0001", "-0,001 Cent"},  {"M001", "-0,01 Cent"},
-                                           {"M01", "-0,1 Cent"},      {"M1", "-1,0 Cent"}};
+        const char* const buttons[8][2] = {{"P1", "+1,0 Cent"},      {"P01", "+0,1 Cent"},     {"P001", "+0,01 Cent"},
+                                           {"P0001", "+0,001 Cent"}, {"M0001", "-0,001 Cent"}, {"M001", "-0,01 Cent"},
+                                           {"M01", "-0,1 Cent"},     {"M1", "-1,0 Cent"}};
         for (int k = 0; k < 8; ++k) {
             auto* button = editor->findChild<QPushButton*>(buttons[k][0]);
             QVERIFY(button);
@@ -224,16 +223,13 @@ private slots:
         QTest::addColumn<int>("reference");
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QList<int>>("bold");
-        QTest::newRow("A") << 9
-                           << QStringList{"-900.000", "-800.000 <+13.686>", "-700.000", "-600.000",
-                                          "-500.000 {-01.955}", "-400.000", "-300.000", "-200.000",
-                                          "-100.000", "+000.000", "+100.000", "+200.000"}
+        QTest::newRow("A") << 9 << QStringList{"-900.000",           "-800.000 <+13.686>", "-700.000", "-600.000",
+                                               "-500.000 {-01.955}", "-400.000",           "-300.000", "-200.000",
+                                               "-100.000",           "+000.000",           "+100.000", "+200.000"}
                            << QList<int>{1, 4, 9};
-        QTest::newRow("C") << 0
-                           << QStringList{"+000.000", "+100.000", "+200.000", "+300.000",
-                                          "+400.000 <+13.686>", "+500.000", "+600.000",
-                                          "+700.000 {-01.955}", "+800.000", "+900.000", "+1000.000",
-                                          "+1100.000"}
+        QTest::newRow("C") << 0 << QStringList{"+000.000",           "+100.000", "+200.000",  "+300.000",
+                                               "+400.000 <+13.686>", "+500.000", "+600.000",  "+700.000 {-01.955}",
+                                               "+800.000",           "+900.000", "+1000.000", "+1100.000"}
                            << QList<int>{0, 4, 7};
     }
 
@@ -269,12 +265,11 @@ private slots:
         QTest::addColumn<QStringList>("clicks");
         QTest::addColumn<double>("cents");
         QTest::addColumn<QString>("label");
-        QTest::newRow("ten times +1,0 on E") << true << 4 << QStringList(10, "P1") << 10.0
-                                             << "-490.000 {+08.045}";
-        QTest::newRow("+0,1 ten times, then -1,0") << false << 4 << (QStringList(10, "P01") << "M1") << 0.0
-                                                   << "-500.000 {-01.955}";
-        QTest::newRow("thousandths on C") << false << 0 << QStringList{"P0001", "P0001", "M001"} << -0.008
-                                          << "-900.008";
+        QTest::newRow("ten times +1,0 on E") << true << 4 << QStringList(10, "P1") << 10.0 << "-490.000 {+08.045}";
+        QTest::newRow("+0,1 ten times, then -1,0")
+            << false << 4 << (QStringList(10, "P01") << "M1") << 0.0 << "-500.000 {-01.955}";
+        QTest::newRow("thousandths on C")
+            << false << 0 << QStringList{"P0001", "P0001", "M001"} << -0.008 << "-900.008";
     }
 
     void centStepsRetuneTheSelectedNote()
@@ -383,7 +378,8 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("made with the editor") << true << "Werk * " << "Reine stemming, E verlaagd"
+        QTest::newRow("made with the editor") << true << "Werk * "
+                                              << "Reine stemming, E verlaagd"
                                               << "Reine stemming, E verlaagd";
         // The file keeps what its reader takes back: 126 bytes, not cut inside a character.
         QTest::newRow("read from a file, long description")
@@ -452,16 +448,20 @@ private slots:
         QTest::addColumn<bool>("written");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("mainName");
-        QTest::newRow("nothing changed") << false << "Werk" << true << 0 << false << 0 << false << "" << "";
-        QTest::newRow("No") << true << "Werk" << true << Messages::IdNo << false << 0 << false << "" << "Werk";
+        QTest::newRow("nothing changed") << false << "Werk" << true << 0 << false << 0 << false << ""
+                                         << "";
+        QTest::newRow("No") << true << "Werk" << true << Messages::IdNo << false << 0 << false << ""
+                            << "Werk";
         QTest::newRow("Yes, named") << true << "Werk" << true << Messages::IdYes << false << 0 << true << ""
                                     << "Werk";
         QTest::newRow("Yes, unnamed, dialog cancelled")
-            << true << "" << false << Messages::IdYes << false << 1 << false << "" << "";
+            << true << "" << false << Messages::IdYes << false << 1 << false << ""
+            << "";
         QTest::newRow("Yes, unnamed, saved") << true << "" << false << Messages::IdYes << true << 1 << true << ""
                                              << "Werk";
-        QTest::newRow("Yes, named without path") << true << "Werk" << false << Messages::IdYes << false << 0
-                                                 << false << "File could not be opened" << "Werk";
+        QTest::newRow("Yes, named without path")
+            << true << "Werk" << false << Messages::IdYes << false << 0 << false << "File could not be opened"
+            << "Werk";
     }
 
     void closingAsksAboutUnsavedChanges()
@@ -570,13 +570,14 @@ private slots:
         for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
             if (!line.trimmed().isEmpty())
                 lines << NoBlanks(line.normalized(QString::NormalizationForm_KC));
-        const QStringList expected{
-            "Systeemnaam:Werk",      "Beschrijving:Reinestemming", "Definities:",
-            "1/1C(0.00000)",         "16/15Cs(111.73129)",         "9/8D(203.91000)",
-            "6/5Ds(315.64129)",      "5/4E(386.31371)",            "4/3F(498.04500)",
-            "45/32Fs(590.22372)",    "3/2G(701.95500)",            "8/5Gs(813.68629)",
-            "5/3A(884.35871)",       "9/5As(1017.59629)",          "15/8H(1088.26871)",
-            "2/1C(1200.00000)"};
+        const QStringList expected{"Systeemnaam:Werk",   "Beschrijving:Reinestemming",
+                                   "Definities:",        "1/1C(0.00000)",
+                                   "16/15Cs(111.73129)", "9/8D(203.91000)",
+                                   "6/5Ds(315.64129)",   "5/4E(386.31371)",
+                                   "4/3F(498.04500)",    "45/32Fs(590.22372)",
+                                   "3/2G(701.95500)",    "8/5Gs(813.68629)",
+                                   "5/3A(884.35871)",    "9/5As(1017.59629)",
+                                   "15/8H(1088.26871)",  "2/1C(1200.00000)"};
         QCOMPARE(lines, expected);
 
         // A page that cannot be written is reported.
@@ -643,7 +644,8 @@ private slots:
                 const double radius = std::hypot(offset.x(), offset.y());
                 QVERIFY2(std::fabs(radius - dpi / 2.0) < 1.5, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
                 ++circlePixels;
-                ++sectors[int((std::atan2(offset.y(), offset.x()) + std::numbers::pi) / (2 * std::numbers::pi) * 36) % 36];
+                ++sectors[int((std::atan2(offset.y(), offset.x()) + std::numbers::pi) / (2 * std::numbers::pi) * 36) %
+                          36];
             }
         QVERIFY(textPixels > 1000);
         QVERIFY(circlePixels > 200);  // a one-pixel ring, less its top rows

@@ -23,25 +23,23 @@ void LayOutExample(Keyboard& kb)
 
 QByteArray Describe(const KeyRect& r)
 {
-    return QByteArray::number(r.Left) + ", " + QByteArray::number(r.Top) + ", "
-           + QByteArray::number(r.Right) + ", " + QByteArray::number(r.Bottom);
+    return QByteArray::number(r.Left) + ", " + QByteArray::number(r.Top) + ", " + QByteArray::number(r.Right) + ", " +
+           QByteArray::number(r.Bottom);
 }
 
 bool SameLayout(const Keyboard& a, const Keyboard& b, bool withMargin)
 {
-    return a.Rectangle == b.Rectangle && a.Origin.X == b.Origin.X && a.Origin.Y == b.Origin.Y
-           && (!withMargin || a.Margin == b.Margin) && a.OctaveWidth == b.OctaveWidth
-           && a.NaturalWidth == b.NaturalWidth && a.LowerHeight == b.LowerHeight
-           && a.SharpWidth == b.SharpWidth && a.SharpHeight == b.SharpHeight
-           && a.UpperWidthCE == b.UpperWidthCE && a.UpperWidthD == b.UpperWidthD
-           && a.UpperWidthFH == b.UpperWidthFH && a.UpperWidthGA == b.UpperWidthGA
-           && a.ShareCDE == b.ShareCDE && a.ShareFGAH == b.ShareFGAH
-           && std::memcmp(a.IsNatural, b.IsNatural, sizeof a.IsNatural) == 0
-           && std::equal(std::begin(a.UpperRect), std::end(a.UpperRect), std::begin(b.UpperRect))
-           && std::equal(std::begin(a.LowerRect), std::end(a.LowerRect), std::begin(b.LowerRect));
+    return a.Rectangle == b.Rectangle && a.Origin.X == b.Origin.X && a.Origin.Y == b.Origin.Y &&
+           (!withMargin || a.Margin == b.Margin) && a.OctaveWidth == b.OctaveWidth &&
+           a.NaturalWidth == b.NaturalWidth && a.LowerHeight == b.LowerHeight && a.SharpWidth == b.SharpWidth &&
+           a.SharpHeight == b.SharpHeight && a.UpperWidthCE == b.UpperWidthCE && a.UpperWidthD == b.UpperWidthD &&
+           a.UpperWidthFH == b.UpperWidthFH && a.UpperWidthGA == b.UpperWidthGA && a.ShareCDE == b.ShareCDE &&
+           a.ShareFGAH == b.ShareFGAH && std::memcmp(a.IsNatural, b.IsNatural, sizeof a.IsNatural) == 0 &&
+           std::equal(std::begin(a.UpperRect), std::end(a.UpperRect), std::begin(b.UpperRect)) &&
+           std::equal(std::begin(a.LowerRect), std::end(a.LowerRect), std::begin(b.LowerRect));
 }
 
-} // namespace
+}  // namespace
 
 namespace QTest {
 template <>
@@ -49,7 +47,7 @@ char* toString(const KeyRect& r)
 {
     return qstrdup(Describe(r).constData());
 }
-} // namespace QTest
+}  // namespace QTest
 
 class TestKeyboard : public QObject {
     Q_OBJECT
@@ -257,9 +255,9 @@ private slots:
         kb.set_Rectangle(10, 10, 800, 150);
         for (int k = 0; k < compass; ++k) {
             // Entries past the manual keep their plain edges.
-            const int next = k + 1 < compass ? kb.UpperRect[k + 1].Left - 1
+            const int next = k + 1 < compass             ? kb.UpperRect[k + 1].Left - 1
                              : k + 1 < Keyboard::MaxKeys ? kb.UpperRect[k + 1].Left
-                                                          : kb.Rectangle.Left + 5 * kb.OctaveWidth;
+                                                         : kb.Rectangle.Left + 5 * kb.OctaveWidth;
             if (k == widened) {
                 QCOMPARE(kb.UpperRect[k].Right, kb.LowerRect[k].Right);
                 QVERIFY(kb.UpperRect[k].Right > next);

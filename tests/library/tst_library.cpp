@@ -99,11 +99,10 @@ private slots:
             const int lower = TemperamentTable::CircleNote(i), upper = TemperamentTable::CircleNote(i + 1);
             const double read =
                 IntervalDeviation::Cents(scale.Ratios[lower], scale.Ratios[upper], IntervalDeviation::PureFifth);
-            QVERIFY2(std::fabs(read - fifths[i]) < 0.001,
-                     qPrintable(QString("%1-%2: %3 instead of %4")
-                                    .arg(NoteNames[lower], NoteNames[upper])
-                                    .arg(read, 0, 'f', 5)
-                                    .arg(fifths[i], 0, 'f', 5)));
+            QVERIFY2(std::fabs(read - fifths[i]) < 0.001, qPrintable(QString("%1-%2: %3 instead of %4")
+                                                                         .arg(NoteNames[lower], NoteNames[upper])
+                                                                         .arg(read, 0, 'f', 5)
+                                                                         .arg(fifths[i], 0, 'f', 5)));
         }
 
         double notes[12];
@@ -173,8 +172,8 @@ private slots:
         QFETCH(double, cents);
         static ScalaIO scale;
         QVERIFY(scale.LoadScala((shippedFolder() + "/" + file).toLocal8Bit().constData()));
-        const double read = IntervalDeviation::Cents(scale.Ratios[lower], scale.Ratios[(lower + 4) % 12],
-                                                     IntervalDeviation::PureThird);
+        const double read =
+            IntervalDeviation::Cents(scale.Ratios[lower], scale.Ratios[(lower + 4) % 12], IntervalDeviation::PureThird);
         QVERIFY2(std::fabs(read - cents) < 0.001, qPrintable(QString::number(read, 'f', 5)));
     }
 
@@ -184,20 +183,34 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("archived");
-        QTest::newRow("pythagorean") << "pythagorean.scl" << "pyth_12.scl";
-        QTest::newRow("meantone-quarter") << "meantone-quarter.scl" << "meanquar.scl";
-        QTest::newRow("meantone-fifth") << "meantone-fifth.scl" << "meanfifth.scl";
-        QTest::newRow("meantone-sixth") << "meantone-sixth.scl" << "meansixth.scl";
-        QTest::newRow("werckmeister3") << "werckmeister3.scl" << "werck3.scl";
-        QTest::newRow("werckmeister4") << "werckmeister4.scl" << "werck4.scl";
-        QTest::newRow("werckmeister5") << "werckmeister5.scl" << "werck5.scl";
-        QTest::newRow("werckmeister6") << "werckmeister6.scl" << "werck6.scl";
-        QTest::newRow("kirnberger3") << "kirnberger3.scl" << "kirnberger.scl";
-        QTest::newRow("vallotti") << "vallotti.scl" << "vallotti.scl";
-        QTest::newRow("young2") << "young2.scl" << "young.scl";
-        QTest::newRow("neidhardt-dorf-1732") << "neidhardt-dorf-1732.scl" << "neidhardt-t1.scl";
-        QTest::newRow("neidhardt-grosse-stadt-1724") << "neidhardt-grosse-stadt-1724.scl" << "neidhardt3.scl";
-        QTest::newRow("bach-kellner") << "bach-kellner.scl" << "kellner.scl";
+        QTest::newRow("pythagorean") << "pythagorean.scl"
+                                     << "pyth_12.scl";
+        QTest::newRow("meantone-quarter") << "meantone-quarter.scl"
+                                          << "meanquar.scl";
+        QTest::newRow("meantone-fifth") << "meantone-fifth.scl"
+                                        << "meanfifth.scl";
+        QTest::newRow("meantone-sixth") << "meantone-sixth.scl"
+                                        << "meansixth.scl";
+        QTest::newRow("werckmeister3") << "werckmeister3.scl"
+                                       << "werck3.scl";
+        QTest::newRow("werckmeister4") << "werckmeister4.scl"
+                                       << "werck4.scl";
+        QTest::newRow("werckmeister5") << "werckmeister5.scl"
+                                       << "werck5.scl";
+        QTest::newRow("werckmeister6") << "werckmeister6.scl"
+                                       << "werck6.scl";
+        QTest::newRow("kirnberger3") << "kirnberger3.scl"
+                                     << "kirnberger.scl";
+        QTest::newRow("vallotti") << "vallotti.scl"
+                                  << "vallotti.scl";
+        QTest::newRow("young2") << "young2.scl"
+                                << "young.scl";
+        QTest::newRow("neidhardt-dorf-1732") << "neidhardt-dorf-1732.scl"
+                                             << "neidhardt-t1.scl";
+        QTest::newRow("neidhardt-grosse-stadt-1724") << "neidhardt-grosse-stadt-1724.scl"
+                                                     << "neidhardt3.scl";
+        QTest::newRow("bach-kellner") << "bach-kellner.scl"
+                                      << "kellner.scl";
     }
 
     void matchesArchive()

@@ -38,8 +38,7 @@ QList<QByteArray> equalCents()
 
 // A Scala file: comment line 1 and 2, description on line 3, count on line 4,
 // comment on line 5, pitch line k (0-based) on line 6 + k.
-QByteArray scl(const QByteArray& description, QList<QByteArray> pitches = equalCents(),
-               const QByteArray& count = " 12")
+QByteArray scl(const QByteArray& description, QList<QByteArray> pitches = equalCents(), const QByteArray& count = " 12")
 {
     QByteArray text = "! test.scl\n!\n" + description + "\n" + count + "\n!\n";
     for (const QByteArray& p : pitches)
@@ -77,8 +76,8 @@ void setEqual(ScalaIO& scale)
         scale.Ratios[k] = std::pow(2.0, k / 12.0);
 }
 
-const double JustRatios[12] = {1.0, 16.0 / 15, 9.0 / 8, 6.0 / 5, 5.0 / 4, 4.0 / 3,
-                               45.0 / 32, 3.0 / 2, 8.0 / 5, 5.0 / 3, 9.0 / 5, 15.0 / 8};
+const double JustRatios[12] = {1.0,       16.0 / 15, 9.0 / 8, 6.0 / 5, 5.0 / 4, 4.0 / 3,
+                               45.0 / 32, 3.0 / 2,   8.0 / 5, 5.0 / 3, 9.0 / 5, 15.0 / 8};
 
 // Runs body in a child process, whose exit status is returned: the limits it
 // sets never reach this test process.
@@ -119,8 +118,8 @@ bool twelveRisingNotes(const QByteArray& content, bool* unusual)
     for (int k = 0; k < 12; ++k) {
         const QByteArray line = read[2 + k].trimmed();
         const qsizetype blank = line.indexOf(' ');
-        *unusual = *unusual || (blank >= 0 && line.indexOf('/', blank) >= 0)
-                   || longNumber.match(QString::fromLatin1(line)).hasMatch();
+        *unusual = *unusual || (blank >= 0 && line.indexOf('/', blank) >= 0) ||
+                   longNumber.match(QString::fromLatin1(line)).hasMatch();
     }
     bool ok = false;
     const QByteArray countWord = read[1].simplified().split(' ').value(0);
@@ -186,25 +185,27 @@ private slots:
         QTest::newRow("octave 2") << scl("x", withPitch(11, "2")) << "" << QByteArray("x") << false;
         QTest::newRow("octave 1199.999") << scl("x", withPitch(11, "1199.999")) << "octave is 1199.999 cents"
                                          << QByteArray("x") << false;
-        QTest::newRow("octave 3/1") << scl("x", withPitch(11, "3/1")) << "octave is 1901.955 cents"
-                                    << QByteArray("x") << false;
+        QTest::newRow("octave 3/1") << scl("x", withPitch(11, "3/1")) << "octave is 1901.955 cents" << QByteArray("x")
+                                    << false;
         QTest::newRow("slash in trailing comment") << scl("x", withPitch(0, "100.0 ! not 17/16"))
                                                    << "line 6: note Cs exceeds the octave" << QByteArray("x") << false;
-        QTest::newRow("ratio with cents comment") << scl("x", withPitch(6, "3/2  (701.955)")) << ""
-                                                  << QByteArray("x") << false;
-        QTest::newRow("blank pitch line") << scl("x", withPitch(0, ""))
-                                          << "line 6: notes do not rise (Cs is not above C)" << QByteArray("x") << false;
+        QTest::newRow("ratio with cents comment")
+            << scl("x", withPitch(6, "3/2  (701.955)")) << "" << QByteArray("x") << false;
+        QTest::newRow("blank pitch line")
+            << scl("x", withPitch(0, "")) << "line 6: notes do not rise (Cs is not above C)" << QByteArray("x")
+            << false;
         QTest::newRow("notes fall") << scl("x", withPitch(1, "100.0"))
                                     << "line 7: notes do not rise (D is not above Cs)" << QByteArray("x") << false;
-        QTest::newRow("note above octave") << scl("x", withPitch(3, "5/2")) << "line 9: note E exceeds the octave"
-                                           << QByteArray("x") << false;
+        QTest::newRow("note above octave")
+            << scl("x", withPitch(3, "5/2")) << "line 9: note E exceeds the octave" << QByteArray("x") << false;
         QTest::newRow("denominator 0") << scl("x", withPitch(8, "5/0")) << "line 14: denominator is 0"
                                        << QByteArray("x") << false;
         QTest::newRow("comments between")
             << QByteArray("!a\n!b\nComments\n!c\n!\n12\n!d\n100.0\n!e\n!f\n200.0\n300.0\n400.\n500.\n600.\n700.\n"
                           "!g\n800.\n900.\n1000.\n1100.\n!h\n2/1\n!after\n")
             << "" << QByteArray("Comments") << false;
-        QTest::newRow("count 7") << scl("x", equalCents(), "7") << "note count is 7, not 12" << QByteArray("x") << false;
+        QTest::newRow("count 7") << scl("x", equalCents(), "7") << "note count is 7, not 12" << QByteArray("x")
+                                 << false;
         QTest::newRow("count 13") << scl("x", equalCents(), "13") << "note count is 13, not 12" << QByteArray("x")
                                   << false;
         QTest::newRow("count 24") << scl("x", equalCents(), " 24") << "note count is 24, not 12" << QByteArray("x")
@@ -215,29 +216,28 @@ private slots:
         QTest::newRow("description 127") << scl(d126 + "e") << "note count is 0, not 12" << d126 << false;
         QTest::newRow("description 300") << scl(QByteArray(300, 'd')) << "note count is 0, not 12" << d126 << false;
         QTest::newRow("empty description") << scl("") << "" << QByteArray() << false;
-        QTest::newRow("marker on line 1") << "! VelmoUserscale\n!\nx\n12\n" + equalCents().join('\n') << ""
-                                          << QByteArray("x") << false;
-        QTest::newRow("marker on line 2") << "! x.scl\n! VelmoUserscale\n!\nx\n12\n" + equalCents().join('\n') << ""
-                                          << QByteArray("x") << true;
-        QTest::newRow("marker in description") << "!\nx VelmoUserscale\n12\n" + equalCents().join('\n') << ""
-                                               << QByteArray("x VelmoUserscale") << true;
-        QTest::newRow("marker in first-line description") << "x VelmoUserscale\n12\n" + equalCents().join('\n')
-                                                          << "" << QByteArray("x VelmoUserscale") << false;
+        QTest::newRow("marker on line 1")
+            << "! VelmoUserscale\n!\nx\n12\n" + equalCents().join('\n') << "" << QByteArray("x") << false;
+        QTest::newRow("marker on line 2")
+            << "! x.scl\n! VelmoUserscale\n!\nx\n12\n" + equalCents().join('\n') << "" << QByteArray("x") << true;
+        QTest::newRow("marker in description")
+            << "!\nx VelmoUserscale\n12\n" + equalCents().join('\n') << "" << QByteArray("x VelmoUserscale") << true;
+        QTest::newRow("marker in first-line description")
+            << "x VelmoUserscale\n12\n" + equalCents().join('\n') << "" << QByteArray("x VelmoUserscale") << false;
         QTest::newRow("description with !") << scl("!x") << "note count is 100, not 12" << QByteArray(" 12") << false;
         QTest::newRow("CR LF") << scl("Windows").replace("\n", "\r\n") << "" << QByteArray("Windows") << false;
         QTest::newRow("lone CR kept") << scl("a\rb") << "" << QByteArray("a\rb") << false;
-        QTest::newRow("long comment runs on") << "!" + QByteArray(199, 'a') + "\n12\n" + equalCents().join('\n')
-                                              << "" << QByteArray(73, 'a') << false;
-        QTest::newRow("long comment counts as three lines")
-            << "!\nx\n12\n" + QByteArray(300, '!') + "\n100.0\n5/0\n" << "line 8: denominator is 0" << QByteArray("x")
-            << false;
+        QTest::newRow("long comment runs on")
+            << "!" + QByteArray(199, 'a') + "\n12\n" + equalCents().join('\n') << "" << QByteArray(73, 'a') << false;
+        QTest::newRow("long comment counts as three lines") << "!\nx\n12\n" + QByteArray(300, '!') + "\n100.0\n5/0\n"
+                                                            << "line 8: denominator is 0" << QByteArray("x") << false;
         QTest::newRow("giant line") << "!\n" + QByteArray(1 << 20, 'd') << "note count is 0, not 12" << d126 << false;
         QTest::newRow("empty file") << QByteArray() << "file is empty" << QByteArray("kept") << true;
         QTest::newRow("only comments") << QByteArray("! a\n! VelmoUserscale\n") << "no description line"
                                        << QByteArray("kept") << true;
         QTest::newRow("no count") << QByteArray("!\ndesc\n!\n") << "no note count line" << QByteArray("desc") << false;
-        QTest::newRow("five pitch lines") << scl("x", equalCents().mid(0, 5)) << "file ends after 5 of 12 pitch lines"
-                                          << QByteArray("x") << false;
+        QTest::newRow("five pitch lines")
+            << scl("x", equalCents().mid(0, 5)) << "file ends after 5 of 12 pitch lines" << QByteArray("x") << false;
     }
 
     void load()
@@ -295,9 +295,11 @@ private slots:
         QTest::newRow("empty") << QByteArray() << QByteArray("old") << false << old;
         QTest::newRow("only comments") << marked << QByteArray("old") << true << old;
         QTest::newRow("count 7") << marked + "new\n7\n" << QByteArray("new") << true << old;
-        QTest::newRow("ends among pitches") << marked + "new\n12\n3/2\n2/1\n1200.0\n" << QByteArray("new") << true
-                                            << QList<double>{1.5, 2, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-        QTest::newRow("denominator 0") << marked + "new\n12\n3/2\n1/0\n" << QByteArray("new") << true
+        QTest::newRow("ends among pitches")
+            << marked + "new\n12\n3/2\n2/1\n1200.0\n"
+            << QByteArray("new") << true << QList<double>{1.5, 2, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        QTest::newRow("denominator 0") << marked + "new\n12\n3/2\n1/0\n"
+                                       << QByteArray("new") << true
                                        << QList<double>{1.5, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
         QTest::newRow("bad octave") << marked + "new\n12\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n"
                                     << QByteArray("new") << true
@@ -351,14 +353,14 @@ private slots:
     void scaleInUnreadableFolderIsReported()
     {
         QTemporaryDir dir;
-        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                      | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner | QFileDevice::ExeOther));
         const QString open = dir.filePath("open");
         const QString locked = dir.filePath("locked");
         QVERIFY(QDir().mkpath(open) && QDir().mkpath(locked));
         QVERIFY(writeFile(open + "/x.scl", scl("x")) && writeFile(locked + "/x.scl", scl("x")));
-        QVERIFY(QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                QFileDevice::ReadOther | QFileDevice::ExeOther));
         QVERIFY(QFile::setPermissions(open + "/x.scl", QFileDevice::ReadOther | QFileDevice::ReadOwner));
         QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
         const QByteArray readable = (open + "/x.scl").toLocal8Bit();
@@ -372,10 +374,10 @@ private slots:
                 return 4;
             if (scale.LoadScala(unreadable.constData()) || std::strcmp(scale.GetLastError(), "cannot open file") != 0)
                 return 5;
-            return sink.Shown.size() == 1 && sink.Shown[0].Text == unreadable.toStdString()
-                       && sink.Shown[0].Caption == "Open error (LoadScala)" && sink.Shown[0].Style == 0
-                   ? 0
-                   : 1;
+            return sink.Shown.size() == 1 && sink.Shown[0].Text == unreadable.toStdString() &&
+                           sink.Shown[0].Caption == "Open error (LoadScala)" && sink.Shown[0].Style == 0
+                       ? 0
+                       : 1;
         });
         QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(status, 0);
@@ -399,7 +401,8 @@ private slots:
         QTest::newRow("zero ratio") << 0.0 << 4 << "          -inf      E";
         QTest::newRow("nan ratio") << std::nan("") << 5 << "           nan      F";
         QTest::newRow("huge ratio") << 1e300 << 6 << "  1195894.11416     Fs";
-        QTest::newRow("large denominator") << std::ldexp(1.0, -30) << 9 << "  2/2147483648      A         (-36000.00000)";
+        QTest::newRow("large denominator")
+            << std::ldexp(1.0, -30) << 9 << "  2/2147483648      A         (-36000.00000)";
     }
 
     void pitchLines()
@@ -472,7 +475,9 @@ private slots:
         QList<QByteArray> expected{"! Evenredig.scl"};
         if (userscale)
             expected << "! VelmoUserscale";
-        expected << "!" << dateLine << "!" << description << "!" << "  12" << "!";
+        expected << "!" << dateLine << "!" << description << "!"
+                 << "  12"
+                 << "!";
         QVERIFY2(QRegularExpression("^! This file is generated by Velmo rev 8 on "
                                     "(1[0-2]|[1-9])/([1-9]|[12][0-9]|3[01])/20[0-9][0-9] at "
                                     "(1?[0-9]|2[0-3]):[1-5]?[0-9]:[1-5]?[0-9]\\.[1-9]?[0-9]?[0-9]\\.$")
@@ -502,9 +507,9 @@ private slots:
             else
                 QVERIFY(std::fabs(cents(back.Ratios[k]) - cents(scale.Ratios[k])) <= 0.000005 + 1e-9);
         }
-        QCOMPARE(QFileInfo(path).permissions() & 0x7777,
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
-                     | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QCOMPARE(QFileInfo(path).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                             QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                             QFileDevice::ReadGroup | QFileDevice::ReadOther);
         QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".velmo-"), QStringList());
     }
 
@@ -569,10 +574,10 @@ private slots:
                 return 3;
             if (scale.SaveScala(path.toLocal8Bit().constData()))
                 return 2;
-            return sink.Shown.size() == 1 && sink.Shown[0].Caption == caption.toStdString()
-                       && sink.Shown[0].Style == 0x1040u
-                   ? 0
-                   : 1;
+            return sink.Shown.size() == 1 && sink.Shown[0].Caption == caption.toStdString() &&
+                           sink.Shown[0].Style == 0x1040u
+                       ? 0
+                       : 1;
         });
         QCOMPARE(status, 0);
         QCOMPARE(readFile(path), old);
@@ -669,14 +674,30 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("shortName");
-        QTest::newRow("folders") << "/a/b/werck3.scl" << "werck3.scl" << "werck3";
-        QTest::newRow("no folder") << "Evenredig.scl" << "Evenredig.scl" << "Evenredig";
-        QTest::newRow("upper case") << "/x/OUD.SCL" << "OUD.SCL" << "OUD";
-        QTest::newRow("backslash is a character") << "a\\b.scl" << "a\\b.scl" << "a\\b";
-        QTest::newRow("other extension") << "/x/scale.txt" << "scale.txt" << "scale.txt";
-        QTest::newRow("short name") << "/x/ab" << "ab" << "ab";
-        QTest::newRow("only extension") << "/x/.scl" << ".scl" << "";
-        QTest::newRow("folder only") << "/x/" << "" << "";
+        QTest::newRow("folders") << "/a/b/werck3.scl"
+                                 << "werck3.scl"
+                                 << "werck3";
+        QTest::newRow("no folder") << "Evenredig.scl"
+                                   << "Evenredig.scl"
+                                   << "Evenredig";
+        QTest::newRow("upper case") << "/x/OUD.SCL"
+                                    << "OUD.SCL"
+                                    << "OUD";
+        QTest::newRow("backslash is a character") << "a\\b.scl"
+                                                  << "a\\b.scl"
+                                                  << "a\\b";
+        QTest::newRow("other extension") << "/x/scale.txt"
+                                         << "scale.txt"
+                                         << "scale.txt";
+        QTest::newRow("short name") << "/x/ab"
+                                    << "ab"
+                                    << "ab";
+        QTest::newRow("only extension") << "/x/.scl"
+                                        << ".scl"
+                                        << "";
+        QTest::newRow("folder only") << "/x/"
+                                     << ""
+                                     << "";
     }
 
     void names()
@@ -721,7 +742,8 @@ private slots:
         const double d =
             IntervalDeviation::Cents(lower, upper, third ? IntervalDeviation::PureThird : IntervalDeviation::PureFifth);
         QVERIFY2(std::fabs(d - cents) < 1e-6, qPrintable(QString::number(d, 'f', 9)));
-        const IntervalDeviation::Colour colour = third ? IntervalDeviation::ThirdColour(d) : IntervalDeviation::FifthColour(d);
+        const IntervalDeviation::Colour colour =
+            third ? IntervalDeviation::ThirdColour(d) : IntervalDeviation::FifthColour(d);
         QCOMPARE(colour.Red, red);
         QCOMPARE(colour.Green, green);
         QCOMPARE(colour.Blue, 0);
@@ -769,21 +791,18 @@ private slots:
 
         const double p4 = -23.460010 / 4, s4 = -21.506290 / 4, p6 = -23.460010 / 6, schisma = -1.953720;
         // Fifths and thirds around the circle from C: C-G, G-D, D-A, A-E, E-H, H-Fs, Fs-Cs, Cs-Gs, Gs-Ds, Ds-As, As-F, F-C.
-        QTest::newRow("Werckmeister III") << "werck3"
-                                          << QList<double>{p4, p4, p4, 0, 0, p4, 0, 0, 0, 0, 0, 0}
-                                          << QList<double>{3.911, 9.776, 9.776, 15.641, 15.641, 15.641,
-                                                           21.506, 21.506, 21.506, 15.641, 9.776, 3.911};
-        QTest::newRow("quarter-comma meantone") << "meanquar"
-                                                << QList<double>{s4, s4, s4, s4, s4, s4, s4, s4, 35.682, s4, s4, s4}
-                                                << QList<double>{0, 0, 0, 0, 0, 41.059, 41.059, 41.059, 41.059, 0, 0, 0};
-        QTest::newRow("Kirnberger III") << "kirnberger3"
-                                        << QList<double>{s4, s4, s4, s4, 0, 0, 0, 0, schisma, 0, 0, 0}
-                                        << QList<double>{0, 5.377, 10.753, 16.130, 21.506, 19.553,
+        QTest::newRow("Werckmeister III")
+            << "werck3" << QList<double>{p4, p4, p4, 0, 0, p4, 0, 0, 0, 0, 0, 0}
+            << QList<double>{3.911, 9.776, 9.776, 15.641, 15.641, 15.641, 21.506, 21.506, 21.506, 15.641, 9.776, 3.911};
+        QTest::newRow("quarter-comma meantone")
+            << "meanquar" << QList<double>{s4, s4, s4, s4, s4, s4, s4, s4, 35.682, s4, s4, s4}
+            << QList<double>{0, 0, 0, 0, 0, 41.059, 41.059, 41.059, 41.059, 0, 0, 0};
+        QTest::newRow("Kirnberger III") << "kirnberger3" << QList<double>{s4, s4, s4, s4, 0, 0, 0, 0, schisma, 0, 0, 0}
+                                        << QList<double>{0,      5.377,  10.753, 16.130, 21.506, 19.553,
                                                          19.553, 19.553, 19.553, 16.130, 10.753, 5.377};
-        QTest::newRow("Vallotti") << "vallotti"
-                                  << QList<double>{p6, p6, p6, p6, p6, 0, 0, 0, 0, 0, 0, p6}
-                                  << QList<double>{5.866, 5.866, 9.776, 13.686, 17.596, 21.506,
-                                                   21.506, 21.506, 17.596, 13.686, 9.776, 5.866};
+        QTest::newRow("Vallotti") << "vallotti" << QList<double>{p6, p6, p6, p6, p6, 0, 0, 0, 0, 0, 0, p6}
+                                  << QList<double>{5.866,  5.866,  9.776,  13.686, 17.596, 21.506,
+                                                   21.506, 21.506, 17.596, 13.686, 9.776,  5.866};
     }
 
     void archiveTemperaments()

@@ -25,10 +25,7 @@ class TestRegistryIO : public QObject {
 private slots:
     void init() { VelmoTest::ClearSettings(); }
 
-    void fileIsTheUsersOwn()
-    {
-        QCOMPARE(RegistryIO::FileName(), VelmoTest::SettingsFile());
-    }
+    void fileIsTheUsersOwn() { QCOMPARE(RegistryIO::FileName(), VelmoTest::SettingsFile()); }
 
     void emptyStoreGivesDefaultsAndCreatesNothing()
     {

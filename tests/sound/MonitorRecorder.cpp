@@ -10,7 +10,8 @@ constexpr pa_usec_t FragmentUsec = 10000;
 }
 
 MonitorRecorder::MonitorRecorder(std::string source, unsigned seconds)
-    : Source(std::move(source)), CapacityFrames(std::size_t(seconds) * Rate)
+    : Source(std::move(source)),
+      CapacityFrames(std::size_t(seconds) * Rate)
 {
     Data.reserve(CapacityFrames * Channels);
     Pieces.reserve(std::size_t(seconds) * 1000);
@@ -150,7 +151,8 @@ MonitorRecorder::ServerStream MonitorRecorder::FindStream(const std::string& app
     Found = {};
     Wanted = application;
     ListDone = false;
-    pa_operation* operation = pa_context_get_sink_input_info_list(Context, OnSinkInput, const_cast<MonitorRecorder*>(this));
+    pa_operation* operation =
+        pa_context_get_sink_input_info_list(Context, OnSinkInput, const_cast<MonitorRecorder*>(this));
     while (operation && !ListDone && pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
         pa_threaded_mainloop_wait(Mainloop);
     if (operation)
@@ -165,7 +167,8 @@ std::uint64_t MonitorRecorder::SinkLatency(const std::string& sink) const
     pa_threaded_mainloop_lock(Mainloop);
     FoundLatency = 0;
     ListDone = false;
-    pa_operation* operation = pa_context_get_sink_info_by_name(Context, sink.c_str(), OnSink, const_cast<MonitorRecorder*>(this));
+    pa_operation* operation =
+        pa_context_get_sink_info_by_name(Context, sink.c_str(), OnSink, const_cast<MonitorRecorder*>(this));
     while (operation && !ListDone && pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
         pa_threaded_mainloop_wait(Mainloop);
     if (operation)

@@ -107,8 +107,8 @@ long long Mismatches(const std::vector<std::int16_t>& recorded, const Loop& loop
     const std::size_t probe = 64;
     auto differs = [&](std::size_t at, std::size_t offset) {
         const std::size_t j = (at + offset) % loop.Frames;
-        return std::abs(recorded[2 * at] - loop.Stereo[2 * j]) > tolerance
-            || std::abs(recorded[2 * at + 1] - loop.Stereo[2 * j + 1]) > tolerance;
+        return std::abs(recorded[2 * at] - loop.Stereo[2 * j]) > tolerance ||
+               std::abs(recorded[2 * at + 1] - loop.Stereo[2 * j + 1]) > tolerance;
     };
     long long best = -1;
     std::size_t bestOffset = 0;
@@ -164,7 +164,7 @@ double KeyFrequency(int key)
     return 440.0 * std::pow(2.0, (key - 33) / 12.0);
 }
 
-} // namespace
+}  // namespace
 
 class TestSound : public QObject {
     Q_OBJECT
@@ -213,7 +213,8 @@ private slots:
         if (QStandardPaths::findExecutable("pulseaudio").isEmpty())
             QSKIP("No pulseaudio binary: the sound tests need a private sound server");
         if (Environment("PULSE_SERVER").empty() || Environment("VELMO_TEST_PULSE_SINK").empty())
-            QSKIP("PULSE_SERVER is not set: run the sound tests through scripts/test, which starts a private sound server");
+            QSKIP("PULSE_SERVER is not set: run the sound tests through scripts/test, which starts a private sound "
+                  "server");
         // The recorder first, so the null sink runs at a short latency from the start.
         QVERIFY(StartRecorder());
         Wave = WaveAudio::Create();
@@ -267,8 +268,8 @@ private slots:
         const std::vector<double> recorded = ChannelOf(Record(seconds), channel);
         const double expected = loop.Frequency(channel);
         const double measured = MeasuredFrequency(recorded, loop.Periods(channel));
-        qInfo("loop of %zu frames, %zu periods: %.6f Hz; recorded %.6f Hz", loop.Frames, loop.Periods(channel), expected,
-              measured);
+        qInfo("loop of %zu frames, %zu periods: %.6f Hz; recorded %.6f Hz", loop.Frames, loop.Periods(channel),
+              expected, measured);
         QVERIFY(std::fabs(expected - KeyFrequency(key)) < 0.5);
         QVERIFY2(std::fabs(measured - expected) < 0.01, qPrintable(QString::number(measured, 'f', 6)));
     }
@@ -502,7 +503,8 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines[0].startsWith("velmo: no sound server: "), lines[0].constData());
 
-        QVERIFY(QProcess::startDetached("/bin/sh", {"-c", QString::fromStdString("exec " + command + " </dev/null >/dev/null 2>&1")}));
+        QVERIFY(QProcess::startDetached(
+            "/bin/sh", {"-c", QString::fromStdString("exec " + command + " </dev/null >/dev/null 2>&1")}));
         bool up = false;
         for (int i = 0; i < 50 && !up; ++i) {
             QThread::msleep(100);

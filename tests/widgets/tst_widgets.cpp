@@ -130,8 +130,10 @@ private slots:
     {
         QTest::addColumn<QString>("panel");
         QTest::addColumn<QString>("tip");
-        QTest::newRow("Systeem") << "Systeem" << "Systeem (Temperament)";
-        QTest::newRow("P") << "P" << "Luchtdruk in hPa";
+        QTest::newRow("Systeem") << "Systeem"
+                                 << "Systeem (Temperament)";
+        QTest::newRow("P") << "P"
+                           << "Luchtdruk in hPa";
         QTest::newRow("panel without tooltip") << "ToneOn" << BarTip;
         QTest::newRow("blank rest") << "" << BarTip;
     }
@@ -185,8 +187,8 @@ private slots:
     void borderSwitchesAndShows()
     {
         PanelBar bar;
-        const int fluit = bar.AddPanel("Fluit", "Fluit", "Zet Stemregister op Fluit", 0, Qt::AlignHCenter,
-                                       PanelBar::Raised);
+        const int fluit =
+            bar.AddPanel("Fluit", "Fluit", "Zet Stemregister op Fluit", 0, Qt::AlignHCenter, PanelBar::Raised);
         bar.resize(200, PanelBar::BarHeight);
         QCOMPARE(bar.Border(fluit), PanelBar::Raised);
         const QPoint corner = bar.PanelRect(fluit).topLeft();
@@ -197,8 +199,7 @@ private slots:
         const QColor sunken = bar.grab().toImage().pixelColor(corner);
 
         // Sunken: shadow along the top and left edge; raised: light there.
-        QVERIFY2(sunken.lightness() < raised.lightness(),
-                 qPrintable(sunken.name() + " vs " + raised.name()));
+        QVERIFY2(sunken.lightness() < raised.lightness(), qPrintable(sunken.name() + " vs " + raised.name()));
     }
 
     void stepsLandOnExactDecimals_data()
@@ -243,10 +244,18 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("Dutch, comma") << "nl_NL" << "440,7" << "440,7";
-        QTest::newRow("Dutch, point") << "nl_NL" << "440.7" << "440,7";
-        QTest::newRow("English, comma") << "en_US" << "440,7" << "440.7";
-        QTest::newRow("English, point") << "en_US" << "440.7" << "440.7";
+        QTest::newRow("Dutch, comma") << "nl_NL"
+                                      << "440,7"
+                                      << "440,7";
+        QTest::newRow("Dutch, point") << "nl_NL"
+                                      << "440.7"
+                                      << "440,7";
+        QTest::newRow("English, comma") << "en_US"
+                                        << "440,7"
+                                        << "440.7";
+        QTest::newRow("English, point") << "en_US"
+                                        << "440.7"
+                                        << "440.7";
     }
 
     void typedNumberAcceptsCommaAndPoint()

@@ -30,6 +30,8 @@ constexpr Tempering Rest{1, 1, Comma::Rest};
 // Pythagorean comma 531441/524288, syntonic comma 81/80, schisma = their difference.
 // A temperament defined by its notes lists C to H as fractions of C (string
 // lengths L give 196/L where C's string is 196 long).
+// One row per temperament, the fifths in columns: kept as laid out by hand.
+// clang-format off
 const TemperamentTable::Temperament Table[] = {
     //   C-G        G-D        D-A        A-E        E-H        H-Fs       Fs-Cs      Cs-Gs      Gs-Ds      Ds-As      As-F       F-C
     {"equal.scl", "Equal temperament: every fifth 1/12 Pythagorean comma narrow",
@@ -75,6 +77,7 @@ const TemperamentTable::Temperament Table[] = {
     {"just-intonation.scl", "5-limit just intonation on C: 16/15 9/8 6/5 5/4 4/3 45/32 3/2 8/5 5/3 9/5 15/8; D-A, As-F 40/27, Fs-Cs 1024/675",
      {}, {{1, 1},     {16, 15},   {9, 8},     {6, 5},     {5, 4},     {4, 3},     {45, 32},   {3, 2},     {8, 5},     {5, 3},     {9, 5},     {15, 8}}},
 };
+// clang-format on
 
 double log2Cents(double ratio)
 {
@@ -111,14 +114,10 @@ double TemperamentTable::CommaCents(Comma comma)
     const double pythagorean = log2Cents(531441.0 / 524288.0);
     const double syntonic = log2Cents(81.0 / 80.0);
     switch (comma) {
-    case Comma::Pythagorean:
-        return pythagorean;
-    case Comma::Syntonic:
-        return syntonic;
-    case Comma::Schisma:
-        return pythagorean - syntonic;
-    case Comma::Rest:
-        break;
+    case Comma::Pythagorean: return pythagorean;
+    case Comma::Syntonic: return syntonic;
+    case Comma::Schisma: return pythagorean - syntonic;
+    case Comma::Rest: break;
     }
     return 0.0;
 }

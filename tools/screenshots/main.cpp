@@ -1,8 +1,8 @@
 // Writes the README's pictures: the main window with a' sounding, the
 // temperament editor and the analysis window, as PNG files in the folder named
 // on the command line. Run it under a virtual X display (scripts/screenshots).
-#include "analysis/Analyse.h"
 #include "app/Main.h"
+#include "analysis/Analyse.h"
 #include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
 #include "platform/Messages.h"
