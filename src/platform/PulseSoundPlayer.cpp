@@ -316,22 +316,22 @@ bool PulseSoundPlayer::EnsureContext()
 bool PulseSoundPlayer::OpenStream(const LoopFormat& format, bool playing)
 {
     Stream.reset();
-    pa_sample_spec spec;
-    spec.format = format.Bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.rate = format.Rate;
-    spec.channels = std::uint8_t(format.Channels);
+    pa_sample_spec sampleSpec;
+    sampleSpec.format = format.Bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    sampleSpec.rate = format.Rate;
+    sampleSpec.channels = std::uint8_t(format.Channels);
     pa_channel_map map;
-    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa_channel_map_init_auto(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT);
 
     pa_proplist* properties = ProgramProperties();
     pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, ProgramName);
-    Stream.reset(pa_stream_new_with_proplist(Context.get(), ProgramName, &spec, &map, properties));
+    Stream.reset(pa_stream_new_with_proplist(Context.get(), ProgramName, &sampleSpec, &map, properties));
     pa_proplist_free(properties);
     if (!Stream)
         return false;
 
     StreamFormat = format;
-    FrameBytes = pa_frame_size(&spec);
+    FrameBytes = pa_frame_size(&sampleSpec);
     SilenceByte = format.Bits == 8 ? 0x80 : 0;
     Corked = !playing;
     pa_stream_set_state_callback(Stream.get(), OnStreamState, this);
@@ -339,9 +339,9 @@ bool PulseSoundPlayer::OpenStream(const LoopFormat& format, bool playing)
 
     pa_buffer_attr attributes;
     attributes.maxlength = std::uint32_t(-1);
-    attributes.tlength = std::uint32_t(pa_usec_to_bytes(QueueUsec, &spec));
-    attributes.prebuf = std::uint32_t(pa_usec_to_bytes(RequestUsec, &spec));
-    attributes.minreq = std::uint32_t(pa_usec_to_bytes(RequestUsec, &spec));
+    attributes.tlength = std::uint32_t(pa_usec_to_bytes(QueueUsec, &sampleSpec));
+    attributes.prebuf = std::uint32_t(pa_usec_to_bytes(RequestUsec, &sampleSpec));
+    attributes.minreq = std::uint32_t(pa_usec_to_bytes(RequestUsec, &sampleSpec));
     attributes.fragsize = std::uint32_t(-1);
 
     // A new stream of a running program keeps the program's volume; the first

@@ -67,13 +67,13 @@ bool MonitorRecorder::Start(std::string& error)
             pa_threaded_mainloop_wait(Mainloop);
     }
     if (ok) {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, Channels};
-        Stream = pa_stream_new(Context, "velmo-test-recording", &spec, nullptr);
+        const pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, Rate, Channels};
+        Stream = pa_stream_new(Context, "velmo-test-recording", &sampleSpec, nullptr);
         pa_stream_set_state_callback(Stream, OnStreamState, this);
         pa_stream_set_read_callback(Stream, OnRead, this);
         pa_buffer_attr attributes;
         attributes.maxlength = std::uint32_t(-1);
-        attributes.fragsize = std::uint32_t(pa_usec_to_bytes(FragmentUsec, &spec));
+        attributes.fragsize = std::uint32_t(pa_usec_to_bytes(FragmentUsec, &sampleSpec));
         attributes.tlength = attributes.prebuf = attributes.minreq = std::uint32_t(-1);
         // The monitor's latency is the sink's: ask for no less than the player does, yet
         // enough to keep pieces coming while the player is silent.
