@@ -150,6 +150,8 @@ void Main::InitializeComponent()
     Vt135 = tool("Vt135", "1 3/5'", "Zet klavier op 1 3/5 voets toonhoogte (Terts)");
     Vt113 = tool("Vt113", "1 1/3'", "Zet klavier op 1 1/3 voets toonhoogte (Kwint)");
     Vt1 = tool("Vt1", "1'", "Zet klavier op 1 voets toonhoogte");
+    WaveformPanels = {Fluit, Prestant, Holpijp, Regaal};
+    FootagePanels = {Vt16, Vt8, Vt4, Vt223, Vt2, Vt135, Vt113, Vt1};
 
     statusBar1 = new PanelBar(client);
     statusBar1->setToolTip("Klik rechts voor meeer opties");
@@ -294,19 +296,12 @@ void Main::MyInit()
     const QByteArray path = SysteemPathName.toLocal8Bit();
     const bool loaded = path != "Error" && Scala->LoadScala(path.constData());
     if (loaded) {
-        std::memcpy(Pitch.dScale, Scala->Ratios, sizeof Pitch.dScale);
-        char name[256];
-        ScalaPath::ShortName(name, sizeof name, path.constData());
-        SysteemName = QString::fromLocal8Bit(name);
-        SysteemDescription = QString::fromLocal8Bit(Scala->ScaleDescription);
-        statusBar1->SetText(Systeem, SysteemName);
-        statusBar1->SetToolTip(Systeem, SysteemDescription);
+        TakeLoadedScale(path);
         SetCaption();
     } else {
         Messages::MessageBoxA("Error reading Scala file\nPlease select a valid scale", "Reset to Evenredig",
                               Messages::StyleOk);
         SetEqualTemperament();
-        SysteemPathName.clear();
     }
 
     Pitch.AValue = Regio->GetAFromRegistry();
@@ -394,6 +389,36 @@ void Main::SetEqualTemperament()
     statusBar1->SetToolTip(Systeem, EqualDescription);
     SysteemDescription = EqualDescription;
     SysteemName = EqualName;
+    SysteemPathName.clear();
+}
+
+void Main::TakeLoadedScale(const QByteArray& path)
+{
+    std::memcpy(Pitch.dScale, Scala->Ratios, sizeof Pitch.dScale);
+    char name[256];
+    ScalaPath::ShortName(name, sizeof name, path.constData());
+    SysteemName = QString::fromLocal8Bit(name);
+    SysteemDescription = QString::fromLocal8Bit(Scala->ScaleDescription);
+    statusBar1->SetText(Systeem, SysteemName);
+    statusBar1->SetToolTip(Systeem, SysteemDescription);
+}
+
+void Main::FillEditor()
+{
+    std::memcpy(User->Freqs, Pitch.dScale, sizeof Pitch.dScale);
+    ScalaPath::CopyUtf8(User->sDescription, sizeof User->sDescription, SysteemDescription.toLocal8Bit().constData());
+    ScalaPath::CopyUtf8(User->sSysteemName, sizeof User->sSysteemName, SysteemName.toLocal8Bit().constData());
+    ScalaPath::CopyUtf8(User->sPathName, sizeof User->sPathName, SysteemPathName.toLocal8Bit().constData());
+    // The editor shows them at its next repaint.
+    User->Initing = true;
+}
+
+void Main::UpdateAnalysis()
+{
+    if (!Anal)
+        return;
+    std::memcpy(Anal->Freqs, Pitch.dScale, sizeof Pitch.dScale);
+    Anal->update();
 }
 
 void Main::SetCaption()
@@ -451,10 +476,7 @@ void Main::OnPaintBackground()
     SetCaption();
     User->NeedUpdate = false;
     ComputeFreqs();
-    if (Anal) {
-        std::memcpy(Anal->Freqs, Pitch.dScale, sizeof Pitch.dScale);
-        Anal->update();
-    }
+    UpdateAnalysis();
 }
 
 void Main::timer1_Tick()
@@ -504,37 +526,19 @@ void Main::statusBar1_PanelClick(int panel, Qt::MouseButton button, int clicks)
         if (!Scala->LoadScala(path.constData())) {
             SetEqualTemperament();
             Messages::MessageBoxA("Error reading Scala file", "Reset to Evenredig", Messages::StyleOk);
-            SysteemPathName.clear();
             ComputeFreqs();
             // The caption and the other windows follow the fall-back too, so
             // that nothing shows a temperament that is no longer in force.
             Scala->IsUserscale = false;
             SetCaption();
-            if (Anal) {
-                std::memcpy(Anal->Freqs, Pitch.dScale, sizeof Pitch.dScale);
-                Anal->update();
-            }
+            UpdateAnalysis();
             return;
         }
-        std::memcpy(Pitch.dScale, Scala->Ratios, sizeof Pitch.dScale);
+        TakeLoadedScale(path);
         ComputeFreqs();
-        char name[256];
-        ScalaPath::ShortName(name, sizeof name, path.constData());
-        SysteemName = QString::fromLocal8Bit(name);
-        statusBar1->SetText(Systeem, SysteemName);
-        SysteemDescription = QString::fromLocal8Bit(Scala->ScaleDescription);
-        statusBar1->SetToolTip(Systeem, SysteemDescription);
-        if (Anal) {
-            std::memcpy(Anal->Freqs, Pitch.dScale, sizeof Pitch.dScale);
-            Anal->update();
-        }
+        UpdateAnalysis();
         if (User) {
-            std::memcpy(User->Freqs, Pitch.dScale, sizeof Pitch.dScale);
-            ScalaPath::CopyUtf8(User->sPathName, sizeof User->sPathName, path.constData());
-            ScalaPath::CopyUtf8(User->sDescription, sizeof User->sDescription, Scala->ScaleDescription);
-            ScalaPath::CopyUtf8(User->sSysteemName, sizeof User->sSysteemName,
-                                statusBar1->Text(Systeem).toLocal8Bit().constData());
-            User->Initing = true;
+            FillEditor();
             User->update();
         }
         SetCaption();
@@ -590,16 +594,14 @@ void Main::statusBar2_PanelClick(int panel, Qt::MouseButton button, int clicks)
 {
     if (button != Qt::LeftButton || clicks != 1)
         return;
-    const int footages[8] = {Vt16, Vt8, Vt4, Vt223, Vt2, Vt135, Vt113, Vt1};
     for (int i = 0; i < 8; ++i)
-        if (panel == footages[i]) {
+        if (panel == FootagePanels[i]) {
             if (!Locked(LockRankfactorBit))
                 SetRank(Footages[i].Factor);
             return;
         }
-    const int waveforms[4] = {Fluit, Prestant, Holpijp, Regaal};
     for (uint32_t i = 0; i < 4; ++i)
-        if (panel == waveforms[i]) {
+        if (panel == WaveformPanels[i]) {
             if (!Locked(LockWaveformBit))
                 SetWaveform(i);
             return;
@@ -608,19 +610,17 @@ void Main::statusBar2_PanelClick(int panel, Qt::MouseButton button, int clicks)
 
 void Main::ShowWaveformPanels()
 {
-    const int waveforms[4] = {Fluit, Prestant, Holpijp, Regaal};
     for (uint32_t i = 0; i < 4; ++i)
-        statusBar2->SetBorder(waveforms[i], i == Pitch.GolfvormIndex ? PanelBar::Sunken : PanelBar::Raised);
+        statusBar2->SetBorder(WaveformPanels[i], i == Pitch.GolfvormIndex ? PanelBar::Sunken : PanelBar::Raised);
     if (Pitch.GolfvormIndex < 4)
         statusBar1->SetText(Golfvorm, GolfvormNames[Pitch.GolfvormIndex]);
 }
 
 void Main::ShowRankPanels()
 {
-    const int footages[8] = {Vt16, Vt8, Vt4, Vt223, Vt2, Vt135, Vt113, Vt1};
     const int current = footageIndex(Pitch.RankFactor);
     for (int i = 0; i < 8; ++i)
-        statusBar2->SetBorder(footages[i], i == current ? PanelBar::Sunken : PanelBar::Raised);
+        statusBar2->SetBorder(FootagePanels[i], i == current ? PanelBar::Sunken : PanelBar::Raised);
     if (current >= 0)
         statusBar1->SetText(Voet, QString::fromUtf8(Footages[current].VoetText));
 }
@@ -754,12 +754,7 @@ void Main::SysEdit_Click()
     if (!User) {
         User = new Userscale;
         User->Scala = Scala.get();
-        std::memcpy(User->Freqs, Pitch.dScale, sizeof Pitch.dScale);
-        ScalaPath::CopyUtf8(User->sDescription, sizeof User->sDescription,
-                            SysteemDescription.toLocal8Bit().constData());
-        ScalaPath::CopyUtf8(User->sSysteemName, sizeof User->sSysteemName, SysteemName.toLocal8Bit().constData());
-        ScalaPath::CopyUtf8(User->sPathName, sizeof User->sPathName, SysteemPathName.toLocal8Bit().constData());
-        User->Initing = true;
+        FillEditor();
         User->Main = this;
     }
     User->show();

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -151,6 +152,9 @@ public:
     // Panels of statusBar1, then of statusBar2, by index.
     int Systeem, A, T, H, P, Bits, MS, Samplerate, Golfvorm, Voet, ToneOn;
     int Fluit, Prestant, Holpijp, Regaal, Vt16, Vt8, Vt4, Vt223, Vt2, Vt135, Vt113, Vt1;
+    // The tool-bar panels by waveform index and by footage, 16' first.
+    std::array<int, 4> WaveformPanels;
+    std::array<int, 8> FootagePanels;
 
 protected:
     bool event(QEvent* event) override;
@@ -171,6 +175,12 @@ private:
     void ShowUpDown(DecimalUpDown* upDown);
     void PlaceUpDowns();
     void SetEqualTemperament();
+    // The loaded scale's ratios, name and description become the ones in force.
+    void TakeLoadedScale(const QByteArray& path);
+    // An open analysis window takes the ratios in force and is drawn again.
+    void UpdateAnalysis();
+    // The editor takes the temperament in force: ratios, description, name and path.
+    void FillEditor();
     void SetRank(uint32_t factor);
     void SetWaveform(uint32_t index);
     void ShowRankPanels();
