@@ -1,5 +1,6 @@
 #include "app/Main.h"
 #include "platform/DialogMessageSink.h"
+#include "platform/FontSubstitutes.h"
 #include "platform/Messages.h"
 #include "platform/PulseSoundPlayer.h"
 #include "platform/Sound.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Velmo8");
     QApplication::setApplicationDisplayName("Velmo");
     QApplication::setDesktopFileName("nl.hollomark.Velmo");
+    FontSubstitutes::Install();
 
     DialogMessageSink dialogs;
     Messages::SetSink(&dialogs);

@@ -1,6 +1,7 @@
 #include "editor/Userscale.h"
 
 #include "editor/ClickableLabel.h"
+#include "editor/PageSetupDialog.h"
 #include "pitch/PitchModel.h"
 #include "platform/Messages.h"
 #include "scala/ScalaIO.h"
@@ -17,12 +18,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextLayout>
 
 #include <cmath>
 #include <cstring>
@@ -185,8 +187,14 @@ void Userscale::InitializeComponent()
         return dialog.exec() == QDialog::Accepted;
     };
     pageSetupDialog1 = [this](QPrinter& printer) {
-        QPageSetupDialog dialog(&printer, this);
-        return dialog.exec() == QDialog::Accepted;
+        const QPrinterInfo info(printer);
+        PageSetupDialog dialog(
+            printer.pageLayout(),
+            PageSetupDialog::PaperSizes(info.isNull() ? QList<QPageSize>() : info.supportedPageSizes()), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        printer.setPageLayout(dialog.pageLayout());
+        return true;
     };
 }
 
@@ -307,7 +315,8 @@ void Userscale::Nieuw_Click()
 
 void Userscale::Save_Click()
 {
-    if (sSysteemName[0] == '\0') {
+    // Without a path there is no file to write over: ask for one, as for a new temperament.
+    if (sSysteemName[0] == '\0' || sPathName[0] == '\0') {
         SaveAs_Click();
         return;
     }
@@ -414,9 +423,23 @@ void Userscale::DrawPage(QPainter& painter, const QRectF& marginRect, double uni
     heading.setPointSizeF(10);
     painter.setFont(heading);
     const double step = QFontMetricsF(heading, painter.device()).lineSpacing();
+    // A text wider than the margins goes on over further lines, broken between
+    // words where it can and anywhere where a word alone is too wide.
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     auto line = [&](const QString& text) {
-        painter.drawText(QPointF(x, y + QFontMetricsF(painter.font(), painter.device()).ascent()), text);
-        y += step;
+        QTextLayout layout(text, painter.font(), painter.device());
+        layout.setTextOption(wrapping);
+        layout.beginLayout();
+        for (QTextLine part = layout.createLine(); part.isValid(); part = layout.createLine())
+            part.setLineWidth(marginRect.width());
+        layout.endLayout();
+        for (int k = 0; k < layout.lineCount(); ++k) {
+            QTextLine part = layout.lineAt(k);
+            part.setPosition(QPointF());
+            part.draw(&painter, QPointF(x, y));
+            y += step;
+        }
     };
     line(QStringLiteral("Systeem naam: ") + QString::fromUtf8(sSysteemName));
     line(QStringLiteral("Beschrijving: ") + QString::fromUtf8(sDescription));

@@ -47,6 +47,7 @@ public:
     void Radio_CheckedChanged(int Note, bool Checked);
 
     void Nieuw_Click();
+    // Writes over the temperament's file; without a name or a path it asks for one (SaveAs_Click).
     void Save_Click();
     void SaveAs_Click();
     void Description_TextChanged(const QString& text);
@@ -59,7 +60,7 @@ public:
     bool printDocument1_PrintPage(QPrinter& printer);
     // Draws the page inside marginRect, given in the painter's units, unitsPerInch to the inch:
     // name, description, the thirteen definition lines of the editor's current
-    // ratios and a circle one inch across below them.
+    // ratios and a circle one inch across below them. Lines too wide for the margins wrap.
     void DrawPage(QPainter& painter, const QRectF& marginRect, double unitsPerInch);
 
     // The modal dialogs, replaceable so that nothing blocks where no user is present.

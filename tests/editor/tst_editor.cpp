@@ -1,8 +1,10 @@
 #include "common/RecordingMessageSink.h"
 #include "common/VelmoTest.h"
 #include "editor/ClickableLabel.h"
+#include "editor/PageSetupDialog.h"
 #include "editor/Userscale.h"
 #include "pitch/PitchModel.h"
+#include "platform/FontSubstitutes.h"
 #include "platform/Messages.h"
 #include "scala/ScalaIO.h"
 #include "scala/ScalaPath.h"
@@ -10,8 +12,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,12 +32,16 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -158,11 +170,70 @@ QString NoBlanks(QString text)
     return text;
 }
 
+// Collects the warnings Qt and the program send to standard error while it lives.
+class WarningCatcher {
+public:
+    WarningCatcher()
+    {
+        Current = this;
+        Previous = qInstallMessageHandler(&WarningCatcher::Handle);
+    }
+    ~WarningCatcher()
+    {
+        qInstallMessageHandler(Previous);
+        Current = nullptr;
+    }
+    QStringList Warnings;
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        // The offscreen platform the tests run on says so of every dialog; a real display does not.
+        if (type != QtDebugMsg && type != QtInfoMsg &&
+            message != QStringLiteral("This plugin does not support propagateSizeHints()"))
+            Current->Warnings << message;
+        Current->Previous(type, context, message);
+    }
+    static inline WarningCatcher* Current = nullptr;
+    QtMessageHandler Previous;
+};
+
+// Acts on the next modal dialog once its own event loop runs.
+void WhenModal(std::function<void(QDialog*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(dialog);
+        }
+    });
+    timer->start();
+}
+
+// Runs a poppler tool on a file and returns what it printed.
+QString Poppler(const char* tool, const QStringList& arguments)
+{
+    const QString program = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+    if (program.isEmpty())
+        return QString();
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished() || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
 }
 
 class TestEditor : public QObject {
     Q_OBJECT
 private slots:
+    // As the program does at start-up.
+    void initTestCase() { FontSubstitutes::Install(); }
+
     void windowIsLaidOutAndFilledOnFirstPaint()
     {
         auto editor = std::make_unique<Userscale>();
@@ -459,8 +530,12 @@ private slots:
             << "";
         QTest::newRow("Yes, unnamed, saved") << true << "" << false << Messages::IdYes << true << 1 << true << ""
                                              << "Werk";
-        QTest::newRow("Yes, named without path")
-            << true << "Werk" << false << Messages::IdYes << false << 0 << false << "File could not be opened"
+        // Equal temperament on a first start has a name but no file: it is saved as a new one.
+        QTest::newRow("Yes, named without path, dialog cancelled")
+            << true << "Evenredig" << false << Messages::IdYes << false << 1 << false << ""
+            << "Evenredig";
+        QTest::newRow("Yes, named without path, saved")
+            << true << "Evenredig" << false << Messages::IdYes << true << 1 << true << ""
             << "Werk";
     }
 
@@ -591,6 +666,161 @@ private slots:
         QCOMPARE(messages.Shown[0].Text, std::string("Print mislukt"));
         QCOMPARE(messages.Shown[0].Caption, std::string());
         QCOMPARE(messages.Shown[0].Style, Messages::StyleOk);
+    }
+
+    void printedLinesStayInsideTheMargins_data()
+    {
+        QTest::addColumn<double>("margin");
+        QTest::addColumn<bool>("landscape");
+        QTest::newRow("narrow margins") << 10.0 << false;
+        QTest::newRow("wide margins") << 60.0 << false;
+        QTest::newRow("landscape") << 25.0 << true;
+    }
+
+    void printedLinesStayInsideTheMargins()
+    {
+        QFETCH(double, margin);
+        QFETCH(bool, landscape);
+        QTemporaryDir dir;
+        Session s(std::string(63, 'W').c_str(), "", false);
+        // Long words and one that no line can hold, as descriptions of real scales have.
+        const QByteArray description =
+            "Fs-Cs 10,0 cent te klein, Cs-Gs en Gs-Ds elk 5,0 cent te klein, de overige kwinten rein; "
+            "naar een stemming uit 1691 voor het koororgel, herzien 2019 met " +
+            QByteArray(90, 'x');
+        qstrncpy(s.W->sDescription, description.constData(), sizeof s.W->sDescription);
+        s.W->pageSetupDialog1 = [&](QPrinter& printer) {
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+            printer.setPageMargins(QMarginsF(margin, margin, margin, margin), QPageLayout::Millimeter);
+            return true;
+        };
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        s.W->printDialog1 = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        s.W->PageSetup->trigger();
+        s.W->Print->trigger();
+
+        const QString boxes = Poppler("pdftotext", {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        if (boxes.isEmpty())
+            QSKIP("pdftotext is not installed");
+        const QRegularExpressionMatch page =
+            QRegularExpression(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\"")).match(boxes);
+        QVERIFY(page.hasMatch());
+        const double inset = margin / 25.4 * 72;
+        const QRectF inside = QRectF(0, 0, page.captured(1).toDouble(), page.captured(2).toDouble())
+                                  .adjusted(inset, inset, -inset, -inset)
+                                  .adjusted(-0.5, -0.5, 0.5, 0.5);
+        QCOMPARE(inside.width() > inside.height(), landscape);
+        const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.-]+)\" yMin=\"([0-9.-]+)\" "
+                                                     "xMax=\"([0-9.-]+)\" yMax=\"([0-9.-]+)\">([^<]*)</word>"));
+        QString text;
+        int words = 0;
+        for (auto it = word.globalMatch(boxes); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QRectF box(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                             QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+            QVERIFY2(inside.contains(box), qPrintable(m.captured(5)));
+            text += m.captured(5).normalized(QString::NormalizationForm_KC);
+            ++words;
+        }
+        QVERIFY(words > 40);
+        // Nothing is lost in breaking the lines.
+        QVERIFY(text.contains(NoBlanks(QStringLiteral("Beschrijving: ") + QString::fromLatin1(description))));
+        QVERIFY(text.contains(QStringLiteral("Systeemnaam:") + QString(63, QLatin1Char('W'))));
+        for (const char* part : {"Definities:", "1/1", "1100.00000", "2/1", "1200.00000"})
+            QVERIFY2(text.contains(QString::fromLatin1(part)), part);
+    }
+
+    void printedPageAndWindowsUseTheMetricTwins()
+    {
+        QTemporaryDir dir;
+        Session s;
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        s.W->printDialog1 = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        s.W->Print->trigger();
+        const QString fonts = Poppler("pdffonts", {pdf});
+        if (fonts.isEmpty())
+            QSKIP("pdffonts is not installed");
+        // The heading asks for Times; its metric twin stands in where Times itself is missing.
+        const QString serif = QFontDatabase::hasFamily(QStringLiteral("Times")) ? QStringLiteral("Times")
+                                                                                : QStringLiteral("LiberationSerif");
+        QVERIFY2(fonts.contains(serif), qPrintable(fonts));
+        QVERIFY2(!fonts.contains(QStringLiteral("DejaVuSerif")), qPrintable(fonts));
+
+        const QString sans = QFontDatabase::hasFamily(QStringLiteral("Arial")) ? QStringLiteral("Arial")
+                                                                               : QStringLiteral("Liberation Sans");
+        QCOMPARE(QFontInfo(s.W->labelC->font()).family(), sans);
+        QCOMPARE(QFontInfo(s.W->Description->font()).family(), sans);
+    }
+
+    void pageSetupAndPrintingWarnNothing()
+    {
+        WarningCatcher catcher;
+        QTemporaryDir dir;
+        Session s;
+        // The real page-setup dialog, on the printer the program makes: PDF where no print server runs.
+        const QMarginsF chosen(12.5, 20, 30, 7);
+        WhenModal([&](QDialog* dialog) {
+            auto* page = qobject_cast<PageSetupDialog*>(dialog);
+            if (page) {
+                page->Orientation->setCurrentIndex(1);
+                page->Left->setValue(chosen.left());
+                page->Top->setValue(chosen.top());
+                page->Right->setValue(chosen.right());
+                page->Bottom->setValue(chosen.bottom());
+            }
+            dialog->accept();
+        });
+        s.W->PageSetup->trigger();
+        QVERIFY2(catcher.Warnings.isEmpty(), qPrintable(catcher.Warnings.join(QLatin1Char('\n'))));
+        QVERIFY(s.W->pagesettings.has_value());
+        QCOMPARE(s.W->pagesettings->margins(QPageLayout::Millimeter), chosen);
+        QCOMPARE(s.W->pagesettings->orientation(), QPageLayout::Landscape);
+
+        // Opened again, it shows what was confirmed; confirmed unchanged, it keeps it exactly.
+        QMarginsF shown;
+        int orientation = -1;
+        WhenModal([&](QDialog* dialog) {
+            if (auto* page = qobject_cast<PageSetupDialog*>(dialog)) {
+                shown = QMarginsF(page->Left->value(), page->Top->value(), page->Right->value(), page->Bottom->value());
+                orientation = page->Orientation->currentIndex();
+            }
+            dialog->accept();
+        });
+        const QPageLayout before = *s.W->pagesettings;
+        s.W->PageSetup->trigger();
+        QCOMPARE(shown, chosen);
+        QCOMPARE(orientation, 1);
+        QVERIFY(s.W->pagesettings.has_value() && s.W->pagesettings->isEquivalentTo(before));
+
+        // The real print dialog, cancelled; then a page printed on the held settings.
+        WhenModal([](QDialog* dialog) { dialog->reject(); });
+        s.W->Print->trigger();
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        QMarginsF printed;
+        s.W->printDialog1 = [&](QPrinter& printer) {
+            printed = printer.pageLayout().margins(QPageLayout::Millimeter);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        s.W->Print->trigger();
+        QCOMPARE(printed, chosen);
+        QVERIFY(QFileInfo(pdf).size() > 0);
+
+        // Cancelled, the held settings go.
+        WhenModal([](QDialog* dialog) { dialog->reject(); });
+        s.W->PageSetup->trigger();
+        QVERIFY(!s.W->pagesettings.has_value());
+        QVERIFY2(catcher.Warnings.isEmpty(), qPrintable(catcher.Warnings.join(QLatin1Char('\n'))));
     }
 
     void saveDialogStartsInTheScaleFolder()
