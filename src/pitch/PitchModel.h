@@ -72,7 +72,7 @@ public:
     double dScale[12];
 
 private:
-    // Steps 2 to 5 of ComputeFreqs: every key's frequency into Freqs.
+    // Every key's frequency from dScale, AValue, RankFactor and corr into Freqs.
     void FillFreqs(double* Freqs, double corr) const;
 
     Keyboard* Kb;
