@@ -7,6 +7,7 @@
 #include "settings/SettingsFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 
 #include <algorithm>
@@ -138,7 +139,7 @@ std::string FuzzChecks::Settings(const std::uint8_t* data, std::size_t size, con
 
     const QString root = QString::fromStdString(folder);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root + "/user");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, root + "/system");
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root + "/system"));
     const QString fileName = RegistryIO::FileName();
     QDir().mkpath(root + "/user/Hollomark");
     if (!writeWhole(fileName.toStdString(), contents, size - 2 - valueSize))
@@ -167,11 +168,20 @@ std::string FuzzChecks::Settings(const std::uint8_t* data, std::size_t size, con
     std::optional<QString> before[12];
     for (int k = 0; k < 12; ++k)
         before[k] = file.Read(SettingNames[k]);
-    if (!file.Write(key, value))
-        return std::string("cannot write ") + key;
-    const std::optional<QString> back = file.Read(key);
-    if (back != value)
-        return std::string(key) + ": wrote " + quoted(value) + ", read " + quoted(back);
+    if (std::strcmp(key, "System") == 0) {
+        // A file name is bytes, UTF-8 or not, and must come back as such.
+        const QByteArray bytes(reinterpret_cast<const char*>(data) + 2, qsizetype(valueSize));
+        if (!file.WriteBytes(key, bytes))
+            return std::string("cannot write ") + key;
+        if (file.ReadBytes(key) != bytes)
+            return "System: bytes " + bytes.toHex().toStdString() + " did not read back";
+    } else {
+        if (!file.Write(key, value))
+            return std::string("cannot write ") + key;
+        const std::optional<QString> back = file.Read(key);
+        if (back != value)
+            return std::string(key) + ": wrote " + quoted(value) + ", read " + quoted(back);
+    }
     for (int k = 0; k < 12; ++k) {
         if (std::strcmp(SettingNames[k], key) == 0)
             continue;

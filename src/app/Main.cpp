@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -292,8 +293,9 @@ void Main::MyInit()
     LockRankfactor->setChecked(Locks & LockRankfactorBit);
     Calibrate->setEnabled(!(Locks & LockABit));
 
-    SysteemPathName = QString::fromLocal8Bit(Regio->GetSystemFromRegistry());
-    const QByteArray path = SysteemPathName.toLocal8Bit();
+    // The stored bytes themselves open the file: a name need not be UTF-8.
+    const QByteArray path = Regio->GetSystemFromRegistry();
+    SysteemPathName = QFile::decodeName(path);
     const bool loaded = path != "Error" && Scala->LoadScala(path.constData());
     if (loaded) {
         TakeLoadedScale(path);
@@ -305,15 +307,21 @@ void Main::MyInit()
     }
 
     Pitch.AValue = Regio->GetAFromRegistry();
+    Pitch.TValue = Regio->GetTFromRegistry();
+    Pitch.HValue = Regio->GetHFromRegistry();
+    Pitch.PValue = Regio->GetPFromRegistry();
+    Pitch.RankFactor = Regio->GetRankFromRegistry();
+    // A stored value that would leave keys without a usable pitch gives way to its default.
+    const unsigned unusable = Pitch.ResetUnusableSettings();
+    for (const PitchModel::SettingMessage& message : PitchModel::UnusableMessages)
+        if (unusable & message.Which)
+            Messages::MessageBoxA(message.Text, message.Caption, Messages::StyleExclamation);
     LoadUpDown(AUpDown, Pitch.AValue);
     statusBar1->SetText(A, PlainNumber::Format(Pitch.AValue) + " Hz");
-    Pitch.TValue = Regio->GetTFromRegistry();
     LoadUpDown(TUpDown, Pitch.TValue);
     statusBar1->SetText(T, PlainNumber::Format(Pitch.TValue) + " °C.");
-    Pitch.HValue = Regio->GetHFromRegistry();
     LoadUpDown(HUpDown, Pitch.HValue);
     statusBar1->SetText(H, PlainNumber::Format(Pitch.HValue) + " % rv.");
-    Pitch.PValue = Regio->GetPFromRegistry();
     LoadUpDown(PUpDown, Pitch.PValue);
     statusBar1->SetText(P, PlainNumber::Format(Pitch.PValue) + " hPa.");
 
@@ -331,7 +339,6 @@ void Main::MyInit()
     Pitch.GolfvormIndex = Regio->GetWaveFromRegistry();
     ShowWaveformPanels();
     Wave->FillWaveTable(Pitch.GolfvormIndex);
-    Pitch.RankFactor = Regio->GetRankFromRegistry();
     ShowRankPanels();
 
     Pitch.KeyOn = PitchModel::NoKey;

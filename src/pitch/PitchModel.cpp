@@ -26,29 +26,41 @@ void PitchModel::EqualTemperament(double Ratios[12])
         Ratios[i] = Ratios[i - 1] * r;
 }
 
-double PitchModel::GetEnvCorr() const
+const PitchModel::SettingMessage PitchModel::UnusableMessages[5] = {
+    {SettingA, "Opgeslagen A onbruikbaar\nStandaardwaarde 440 Hz gebruikt", "GetAFromRegistry"},
+    {SettingT, "Opgeslagen temperatuur onbruikbaar\nStandaardwaarde 20 °C. gebruikt", "GetTFromRegistry"},
+    {SettingH, "Opgeslagen vochtigheid onbruikbaar\nStandaardwaarde 60 % rv. gebruikt", "GetHFromRegistry"},
+    {SettingP, "Opgeslagen luchtdruk onbruikbaar\nStandaardwaarde 1000 hPa. gebruikt", "GetPFromRegistry"},
+    {SettingRank, "Opgeslagen voetmaat onbruikbaar\nStandaardwaarde 8 vt. gebruikt", "GetRankFromRegistry"},
+};
+
+bool PitchModel::EnvCorr(double T, double H, double P, double* corr)
 {
-    const double T = TValue;
-    const double H = HValue;
-    const double P = PValue;
     // Out of the table also when T does not fit an int at all (or is NaN).
     if (!(T > -1.0 && T < 31.0)) {
-        Messages::MessageBoxA("Temperatuur buiten bereik\nOmgevingscorrectie genegeerd", "GetEnvCorr",
-                              Messages::StyleExclamation);
-        return 1.0;
+        *corr = 1.0;
+        return false;
     }
     const int n = int(T);
     const double es = VapourPressureTable[n];
     const double c = (331.5 + 0.607 * T) / 343.64;
     const double e = ((es * 1013.25) / 760.0 * H) / 100.0;
-    return (c * std::sqrt(1.0 - (14.026846381578947 / 1000.0) * 0.31785714285714295)) /
-           std::sqrt(1.0 - (e / P) * 0.31785714285714295);
+    *corr = (c * std::sqrt(1.0 - (14.026846381578947 / 1000.0) * 0.31785714285714295)) /
+            std::sqrt(1.0 - (e / P) * 0.31785714285714295);
+    return true;
 }
 
-void PitchModel::ComputeFreqs()
+double PitchModel::GetEnvCorr() const
 {
-    const double corr = GetEnvCorr();
-    double* Freqs = Kb->Freqs;
+    double corr = 1.0;
+    if (!EnvCorr(TValue, HValue, PValue, &corr))
+        Messages::MessageBoxA("Temperatuur buiten bereik\nOmgevingscorrectie genegeerd", "GetEnvCorr",
+                              Messages::StyleExclamation);
+    return corr;
+}
+
+void PitchModel::FillFreqs(double* Freqs, double corr) const
+{
     for (int i = 0; i < 12; ++i)
         Freqs[i] = dScale[i];
     for (int i = 12; i < Compass; ++i)
@@ -56,8 +68,51 @@ void PitchModel::ComputeFreqs()
     const double scale = ((AValue * double(RankFactor)) * corr) / (2.0 * Freqs[ReferenceKey]);
     for (int i = 0; i < Compass; ++i)
         Freqs[i] = Freqs[i] * scale;
+}
+
+void PitchModel::ComputeFreqs()
+{
+    FillFreqs(Kb->Freqs, GetEnvCorr());
     GetMaxKey();
     GotoKey(KeyOn);
+}
+
+bool PitchModel::PitchesUsable() const
+{
+    double corr = 1.0;
+    EnvCorr(TValue, HValue, PValue, &corr);
+    double Freqs[Keyboard::MaxKeys];
+    FillFreqs(Freqs, corr);
+    for (int i = 0; i < Compass; ++i)
+        if (!(std::isfinite(Freqs[i]) && Freqs[i] > 0.0))
+            return false;
+    return true;
+}
+
+unsigned PitchModel::ResetUnusableSettings()
+{
+    const double a = AValue, t = TValue, h = HValue, p = PValue;
+    const uint32_t rank = RankFactor;
+    AValue = DefaultA;
+    TValue = DefaultT;
+    HValue = DefaultH;
+    PValue = DefaultP;
+    RankFactor = DefaultRank;
+    unsigned replaced = 0;
+    const auto take = [&](auto& field, auto stored, Setting which) {
+        const auto fallback = field;
+        field = stored;
+        if (!PitchesUsable()) {
+            field = fallback;
+            replaced |= which;
+        }
+    };
+    take(AValue, a, SettingA);
+    take(TValue, t, SettingT);
+    take(HValue, h, SettingH);
+    take(PValue, p, SettingP);
+    take(RankFactor, rank, SettingRank);
+    return replaced;
 }
 
 void PitchModel::GetMaxKey()

@@ -21,11 +21,37 @@ public:
     void ComputeFreqs();
     // The climate correction factor: 1.0 at 20 °C, 60 % and 1000 hPa.
     double GetEnvCorr() const;
+    // The same without a message: false, and corr 1.0, when T lies outside the table.
+    static bool EnvCorr(double T, double H, double P, double* corr);
     // Recomputes MaxKey from the frequencies, the sample rate and the waveform.
     void GetMaxKey();
     // Sounds KeyNo, restarts it when it already sounds, or silences the tone
     // when KeyNo is NoKey or not playable.
     void GotoKey(int KeyNo);
+
+    // True when every key's frequency from the settings in force is finite and
+    // above zero. Nothing is shown or sounded.
+    bool PitchesUsable() const;
+    // The stored settings the pitches are computed from, as bits.
+    enum Setting : unsigned { SettingA = 1, SettingT = 2, SettingH = 4, SettingP = 8, SettingRank = 16 };
+    // Takes A, T, H, P and RankFactor over one by one in that order (the order
+    // of loading), each against those already taken and the defaults of the
+    // rest; one that would leave a pitch non-finite, zero or negative is set to
+    // its default. Returns the settings so replaced. Needs dScale and Compass.
+    unsigned ResetUnusableSettings();
+    // What the user is told about a replaced setting.
+    struct SettingMessage {
+        Setting Which;
+        const char* Text;
+        const char* Caption;
+    };
+    static const SettingMessage UnusableMessages[5];
+
+    static constexpr double DefaultA = 440.0;
+    static constexpr double DefaultT = 20.0;
+    static constexpr double DefaultH = 60.0;
+    static constexpr double DefaultP = 1000.0;
+    static constexpr uint32_t DefaultRank = 2;
 
     // Equal temperament by repeated multiplication of the semitone, C first.
     static void EqualTemperament(double Ratios[12]);
@@ -34,18 +60,21 @@ public:
     static const double VapourPressureTable[31];
 
     int32_t Compass = 56;
-    double AValue = 440.0;
-    double TValue = 20.0;
-    double HValue = 60.0;
-    double PValue = 1000.0;
+    double AValue = DefaultA;
+    double TValue = DefaultT;
+    double HValue = DefaultH;
+    double PValue = DefaultP;
     uint32_t SRateValue = 44100;
     uint32_t GolfvormIndex = 0;
-    uint32_t RankFactor = 2;
+    uint32_t RankFactor = DefaultRank;
     int32_t MaxKey = 0;
     int32_t KeyOn = NoKey;
     double dScale[12];
 
 private:
+    // Every key's frequency from dScale, AValue, RankFactor and corr into Freqs.
+    void FillFreqs(double* Freqs, double corr) const;
+
     Keyboard* Kb;
     PitchListener* Listener;
 };

@@ -2,6 +2,7 @@
 
 #include "settings/SettingsFile.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QSettings>
 
@@ -41,20 +42,37 @@ QString RegistryIO::FileName()
     return QSettings(storeFormat(), QSettings::UserScope, Organisation, Application).fileName();
 }
 
-QString RegistryIO::SystemFileName()
+QStringList RegistryIO::SystemFileNames()
 {
-    return QSettings(storeFormat(), QSettings::SystemScope, Organisation, Application).fileName();
+    // Every folder of $XDG_CONFIG_DIRS, most important first; relative ones
+    // are no valid folders there.
+    const QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    QStringList files;
+    for (const QString& dir : dirs.split(':', Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(dir))
+            files += dir + '/' + Organisation + '/' + Application + ".conf";
+    if (dirs.isEmpty())
+        files += QString("/etc/xdg/") + Organisation + '/' + Application + ".conf";
+    return files;
+}
+
+std::optional<QByteArray> RegistryIO::Lookup(const char* name)
+{
+    // Value by value: the user's own file first, then each machine-wide one.
+    std::optional<QByteArray> value = SettingsFile(FileName()).ReadBytes(name);
+    if (!value)
+        for (const QString& file : SystemFileNames())
+            if ((value = SettingsFile(file).ReadBytes(name)))
+                break;
+    Status = value ? 0 : 2;
+    return value;
 }
 
 bool RegistryIO::GetText(const char* name, QString* text)
 {
-    // The user's own file first, then the machine-wide one.
-    std::optional<QString> value = SettingsFile(FileName()).Read(name);
-    if (!value)
-        value = SettingsFile(SystemFileName()).Read(name);
-    Status = value ? 0 : 2;
+    const std::optional<QByteArray> value = Lookup(name);
     if (value)
-        *text = *value;
+        *text = QString::fromUtf8(*value);
     return bool(value);
 }
 
@@ -91,10 +109,10 @@ const char* RegistryIO::GetSystemFromRegistry()
 {
     std::strcpy(SystemBuffer, NoSystem);
     Size = 0;
-    QString text;
-    if (!GetText("System", &text))
+    const std::optional<QByteArray> value = Lookup("System");
+    if (!value)
         return SystemBuffer;
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray& bytes = *value;
     // A path that does not fit the buffer whole is no usable path.
     if (bytes.size() >= qsizetype(sizeof SystemBuffer) || bytes.contains('\0'))
         return SystemBuffer;
@@ -106,7 +124,11 @@ const char* RegistryIO::GetSystemFromRegistry()
 
 bool RegistryIO::SetSystemToRegistry(const char* System)
 {
-    return Store("System", QString::fromLocal8Bit(System ? System : ""));
+    // The bytes of a file name as they are: they need not be UTF-8.
+    const SettingsFile file(FileName());
+    const bool stored = file.WriteBytes("System", QByteArray(System ? System : ""));
+    Status = file.LastError();
+    return stored;
 }
 
 uint32_t RegistryIO::GetViewsFromRegistry()

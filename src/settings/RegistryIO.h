@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 // The program's twelve stored settings, each read with its default and written
 // the moment it changes. They live in the native settings file of organisation
-// "Hollomark", application "Velmo8" ($XDG_CONFIG_HOME/Hollomark/Velmo8.conf),
-// with /etc/xdg/Hollomark/Velmo8.conf as the machine-wide fallback. Every call
+// "Hollomark", application "Velmo8" ($XDG_CONFIG_HOME/Hollomark/Velmo8.conf).
+// A value missing there is taken from the machine-wide files, the first of
+// $XDG_CONFIG_DIRS (default /etc/xdg) that holds it. Every call
 // opens the store, does its one access and closes it again, so two running
 // copies of the program see each other's writes.
 // Threading: one object per thread; the program uses them on the user-interface thread.
@@ -44,8 +48,8 @@ public:
 
     // The settings file written by this object (the user's own, not the fallback).
     static QString FileName();
-    // The machine-wide file read where the user's own holds no value.
-    static QString SystemFileName();
+    // The machine-wide files read, in this order, where the user's own holds no value.
+    static QStringList SystemFileNames();
 
     // 0 after a successful access; otherwise the store's error of the last call.
     int32_t Status = 0;
@@ -54,6 +58,7 @@ public:
     char SystemBuffer[1024];
 
 private:
+    std::optional<QByteArray> Lookup(const char* name);
     uint32_t GetDword(const char* name, uint32_t fallback);
     double GetDouble(const char* name, double fallback);
     bool GetText(const char* name, QString* text);

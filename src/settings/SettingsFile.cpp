@@ -1,10 +1,14 @@
 #include "settings/SettingsFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QLockFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -74,16 +78,60 @@ int hexValue(char c)
     return -1;
 }
 
+// The value as QSettings writes it: C-style escapes, quoted where a comma,
+// semicolon, equals sign or a space at either end would change its reading.
+// asciiOnly also escapes everything from 0x7f up (the bytes of a byte array).
+QString escapedText(const QString& value, const char* prefix, bool asciiOnly)
+{
+    QString out = QString::fromLatin1(prefix);
+    bool quote = value.startsWith(' ') || value.endsWith(' ');
+    // After a \x escape a hex digit would be read as part of it.
+    bool escapeHexDigit = false;
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (escapeHexDigit && u < 0x80 && hexValue(char(u)) >= 0) {
+            out += QString("\\x%1").arg(u, 0, 16);
+            continue;
+        }
+        escapeHexDigit = false;
+        switch (u) {
+        case ';':
+        case ',':
+        case '=':
+            quote = true;
+            out += c;
+            break;
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\a': out += "\\a"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\v': out += "\\v"; break;
+        default:
+            if (u < 0x20 || (asciiOnly && u >= 0x7f)) {
+                out += QString("\\x%1").arg(u, 0, 16);
+                escapeHexDigit = true;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return quote ? '"' + out + '"' : out;
+}
+
 }
 
 SettingsFile::SettingsFile(QString fileName) : FileName(std::move(fileName))
 {
 }
 
-std::optional<QString> SettingsFile::Read(const char* key) const
+std::optional<QByteArray> SettingsFile::RawValue(const char* key) const
 {
     QByteArray section;
-    std::optional<QString> value;
+    std::optional<QByteArray> value;
     QList<QByteArray> lines;
     readLines(FileName, &lines);
     for (const QByteArray& line : lines) {
@@ -92,14 +140,51 @@ std::optional<QString> SettingsFile::Read(const char* key) const
             continue;
         }
         if (inGeneral(section) && keyOf(line) == key)
-            value = Unescaped(line.mid(line.indexOf('=') + 1).trimmed());
+            value = line.mid(line.indexOf('=') + 1).trimmed();
     }
     return value;
 }
 
+std::optional<QString> SettingsFile::Read(const char* key) const
+{
+    const std::optional<QByteArray> raw = RawValue(key);
+    return raw ? std::optional<QString>(Unescaped(*raw)) : std::nullopt;
+}
+
+std::optional<QByteArray> SettingsFile::ReadBytes(const char* key) const
+{
+    const std::optional<QByteArray> raw = RawValue(key);
+    return raw ? std::optional<QByteArray>(UnescapedBytes(*raw)) : std::nullopt;
+}
+
 bool SettingsFile::Write(const char* key, const QString& value) const
 {
-    const QByteArray entry = QByteArray(key) + '=' + Escaped(value).toUtf8();
+    return WriteEntry(key, Escaped(value));
+}
+
+bool SettingsFile::WriteBytes(const char* key, const QByteArray& value) const
+{
+    return WriteEntry(key, EscapedBytes(value));
+}
+
+bool SettingsFile::WriteEntry(const char* key, const QString& escaped) const
+{
+    const QByteArray entry = QByteArray(key) + '=' + escaped.toUtf8();
+    QDir().mkpath(QFileInfo(FileName).path());
+    // Read, change and replace the file as one step against other writers.
+    QLockFile lock(FileName + ".lock");
+    lock.setStaleLockTime(StaleLockMs);
+    // Tried often rather than with QLockFile's growing pauses, which let a
+    // busy writer starve the others.
+    QElapsedTimer waited;
+    waited.start();
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || waited.hasExpired(LockWaitMs)) {
+            Error = QFileDevice::OpenError;
+            return false;
+        }
+        QThread::msleep(1 + QRandomGenerator::global()->bounded(5u));
+    }
     QList<QByteArray> lines;
     if (!readLines(FileName, &lines)) {
         // Replacing a file we could not read would silently drop all it holds.
@@ -136,7 +221,6 @@ bool SettingsFile::Write(const char* key, const QString& value) const
     if (!hasGeneralHeader && replaceAt < 0 && lastGeneralLine >= 0)
         lines.prepend("[General]");
 
-    QDir().mkpath(QFileInfo(FileName).path());
     QSaveFile file(FileName);
     // Never fall back to writing in place: a half-written file is worse than none.
     file.setDirectWriteFallback(false);
@@ -157,38 +241,32 @@ bool SettingsFile::Write(const char* key, const QString& value) const
 
 QString SettingsFile::Escaped(const QString& value)
 {
-    QString out;
-    bool quote = value.startsWith(' ') || value.endsWith(' ');
-    if (value.startsWith('@'))
-        out += '@';
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case ';':
-        case ',':
-        case '=':
-            quote = true;
-            out += c;
-            break;
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QString("\\x%1").arg(c.unicode(), 4, 16, QChar('0'));
-            else
-                out += c;
-        }
-    }
-    return quote ? '"' + out + '"' : out;
+    return escapedText(value, value.startsWith('@') ? "@" : "", false);
 }
 
-QString SettingsFile::Unescaped(const QByteArray& raw)
+QString SettingsFile::EscapedBytes(const QByteArray& value)
+{
+    const QString text = QString::fromUtf8(value);
+    if (text.toUtf8() == value)
+        return Escaped(text);
+    // Every byte as the character of that code, as QSettings writes a QByteArray.
+    return escapedText("@ByteArray(" + QString::fromLatin1(value) + ')', "", true);
+}
+
+namespace {
+
+bool isByteArray(const QString& text)
+{
+    return text.startsWith("@ByteArray(") && text.endsWith(')');
+}
+
+QByteArray byteArrayOf(const QString& text)
+{
+    return text.mid(11, text.size() - 12).toLatin1();
+}
+
+// The value with its quotes and escapes undone, before any "@" form is read.
+QString unescapedText(const QByteArray& raw)
 {
     // Quoted and plain pieces, with C-style escapes; top-level commas separate
     // the items of a list, which are joined again with a comma.
@@ -234,10 +312,25 @@ QString SettingsFile::Unescaped(const QByteArray& raw)
         default: out += e;
         }
     }
-    QString text = QString::fromUtf8(out);
+    return QString::fromUtf8(out);
+}
+
+}
+
+QString SettingsFile::Unescaped(const QByteArray& raw)
+{
+    QString text = unescapedText(raw);
     if (text.startsWith("@@"))
         text.remove(0, 1);
     else if (text.startsWith("@String(") && text.endsWith(')'))
         text = text.mid(8, text.size() - 9);
+    else if (isByteArray(text))
+        text = QString::fromUtf8(byteArrayOf(text));
     return text;
+}
+
+QByteArray SettingsFile::UnescapedBytes(const QByteArray& raw)
+{
+    const QString text = unescapedText(raw);
+    return isByteArray(text) ? byteArrayOf(text) : Unescaped(raw).toUtf8();
 }

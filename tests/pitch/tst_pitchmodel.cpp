@@ -3,10 +3,12 @@
 #include "keyboard/Keyboard.h"
 #include "pitch/PitchListener.h"
 #include "pitch/PitchModel.h"
+#include "settings/RegistryIO.h"
 
 #include <QCoreApplication>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,55 @@ struct Fixture {
 bool near(double a, double b, double relative = 1e-12)
 {
     return std::fabs(a - b) <= relative * std::fabs(b);
+}
+
+struct Stored {
+    double A, T, H, P;
+    uint32_t Rank;
+};
+
+// Every pitch as the pitch of a' (A × R × corr / 2) times the key's ratio to
+// a', with the climate correction written out afresh; true when all 56 are
+// finite and above zero.
+bool pitchesUsable(const Stored& s, const double ratios[12])
+{
+    double corr = 1.0;
+    if (s.T > -1.0 && s.T < 31.0) {
+        const double es = PitchModel::VapourPressureTable[int(s.T)];
+        const double vapour = es * 1013.25 / 760.0 * s.H / 100.0;
+        const double k = 0.31785714285714295;
+        const double speed = (331.5 + 0.607 * s.T) / 343.64;
+        corr = speed * std::sqrt(1.0 - 14.026846381578947 / 1000.0 * k) / std::sqrt(1.0 - vapour / s.P * k);
+    }
+    const double reference = s.A * double(s.Rank) * corr / 2.0;
+    for (int key = 0; key < 56; ++key) {
+        const double pitch = reference * ((ratios[key % 12] * double(1 << (key / 12))) / (ratios[9] * 4.0));
+        if (!(std::isfinite(pitch) && pitch > 0.0))
+            return false;
+    }
+    return true;
+}
+
+// Which stored values give way, taken over in loading order against the
+// defaults of those not yet taken.
+unsigned unusableSettings(const Stored& stored, const double ratios[12])
+{
+    Stored s{440.0, 20.0, 60.0, 1000.0, 2};
+    unsigned replaced = 0;
+    const auto take = [&](auto Stored::*field, unsigned bit) {
+        const auto fallback = s.*field;
+        s.*field = stored.*field;
+        if (!pitchesUsable(s, ratios)) {
+            s.*field = fallback;
+            replaced |= bit;
+        }
+    };
+    take(&Stored::A, PitchModel::SettingA);
+    take(&Stored::T, PitchModel::SettingT);
+    take(&Stored::H, PitchModel::SettingH);
+    take(&Stored::P, PitchModel::SettingP);
+    take(&Stored::Rank, PitchModel::SettingRank);
+    return replaced;
 }
 
 }
@@ -299,6 +350,131 @@ private slots:
         QCOMPARE(f.Listener.Played.size(), size_t(1));
         QCOMPARE(f.Listener.Played[0].first, 880.0);
         QCOMPARE(f.Listener.ToneText, std::string("a'    880.00000"));
+    }
+
+    void unusableStoredSettings_data()
+    {
+        QTest::addColumn<double>("a");
+        QTest::addColumn<double>("t");
+        QTest::addColumn<double>("h");
+        QTest::addColumn<double>("p");
+        QTest::addColumn<uint>("rank");
+        QTest::addColumn<uint>("replaced");
+        const uint A = PitchModel::SettingA, H = PitchModel::SettingH, P = PitchModel::SettingP;
+        const uint Rank = PitchModel::SettingRank;
+        const double nan = std::nan("");
+        QTest::newRow("defaults") << 440.0 << 20.0 << 60.0 << 1000.0 << 2u << 0u;
+        QTest::newRow("P 0 gives NaN") << 440.0 << 20.0 << 60.0 << 0.0 << 2u << P;
+        QTest::newRow("P 0 in dry air") << 440.0 << 20.0 << 0.0 << 0.0 << 2u << P;
+        QTest::newRow("P 1 hPa: root of a negative") << 440.0 << 20.0 << 60.0 << 1.0 << 2u << P;
+        QTest::newRow("P 5 hPa still sounds") << 440.0 << 20.0 << 60.0 << 5.0 << 2u << 0u;
+        QTest::newRow("negative P sounds, as before") << 440.0 << 20.0 << 60.0 << -1000.0 << 2u << 0u;
+        QTest::newRow("A 0") << 0.0 << 20.0 << 60.0 << 1000.0 << 2u << A;
+        QTest::newRow("A -0") << -0.0 << 20.0 << 60.0 << 1000.0 << 2u << A;
+        QTest::newRow("A -440") << -440.0 << 20.0 << 60.0 << 1000.0 << 2u << A;
+        QTest::newRow("A NaN") << nan << 20.0 << 60.0 << 1000.0 << 2u << A;
+        QTest::newRow("A inf") << HUGE_VAL << 20.0 << 60.0 << 1000.0 << 2u << A;
+        QTest::newRow("A smallest double: pitches round to 0") << 4.9e-324 << 20.0 << 60.0 << 1000.0 << 2u << A;
+        QTest::newRow("A tiny but above 0") << 1e-300 << 20.0 << 60.0 << 1000.0 << 2u << 0u;
+        QTest::newRow("A largest double") << 1.7976931348623157e308 << 20.0 << 60.0 << 1000.0 << 2u << A;
+        QTest::newRow("Rank 0") << 440.0 << 20.0 << 60.0 << 1000.0 << 0u << Rank;
+        QTest::newRow("Rank 3 sounds, as before") << 440.0 << 20.0 << 60.0 << 1000.0 << 3u << 0u;
+        QTest::newRow("huge A at 8' kept, 1' overflows") << 1e307 << 20.0 << 60.0 << 1000.0 << 16u << Rank;
+        QTest::newRow("T NaN: out of the table, as before") << 440.0 << nan << 60.0 << 1000.0 << 2u << 0u;
+        QTest::newRow("T 40: out of the table, as before") << 440.0 << 40.0 << 60.0 << 1000.0 << 2u << 0u;
+        QTest::newRow("H far above 100") << 440.0 << 20.0 << 1e6 << 1000.0 << 2u << H;
+        QTest::newRow("H NaN") << 440.0 << 20.0 << nan << 1000.0 << 2u << H;
+        QTest::newRow("H and P together: the later gives way") << 440.0 << 20.0 << 5000.0 << 100.0 << 2u << P;
+        QTest::newRow("all at once") << 0.0 << 20.0 << 1e6 << 0.0 << 0u << (A | H | P | Rank);
+    }
+    void unusableStoredSettings()
+    {
+        QFETCH(double, a);
+        QFETCH(double, t);
+        QFETCH(double, h);
+        QFETCH(double, p);
+        QFETCH(uint, rank);
+        QFETCH(uint, replaced);
+        RecordingMessageSink sink;
+        Fixture f;
+        f.Model.AValue = a;
+        f.Model.TValue = t;
+        f.Model.HValue = h;
+        f.Model.PValue = p;
+        f.Model.RankFactor = rank;
+        QCOMPARE(f.Model.ResetUnusableSettings(), replaced);
+        QVERIFY(sink.Shown.empty());
+        const auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+        QVERIFY(same(f.Model.AValue, replaced & PitchModel::SettingA ? 440.0 : a));
+        QVERIFY(same(f.Model.TValue, t));
+        QVERIFY(same(f.Model.HValue, replaced & PitchModel::SettingH ? 60.0 : h));
+        QVERIFY(same(f.Model.PValue, replaced & PitchModel::SettingP ? 1000.0 : p));
+        QCOMPARE(f.Model.RankFactor, replaced & PitchModel::SettingRank ? 2u : rank);
+        f.Model.ComputeFreqs();
+        for (int i = 0; i < 56; ++i)
+            QVERIFY2(std::isfinite(f.Kb.Freqs[i]) && f.Kb.Freqs[i] > 0, qPrintable(QString::number(i)));
+        QCOMPARE(f.Model.MaxKey > 0, f.Kb.Freqs[0] < 22050);
+    }
+
+    // Every combination of boundary values against the model above, for equal
+    // temperament and for a scale with a low a' (a larger spread of ratios).
+    void unusableSettingsAgreeWithAnIndependentModel()
+    {
+        const double inf = HUGE_VAL, nan = std::nan("");
+        const double as[] = {
+            -inf, -440, -0.0, 0, 4.9e-324, 1e-305, 1e-300, 415, 440.1, 465, 1e306, 1.7976931348623157e308, inf, nan};
+        const double ts[] = {nan, -inf, -1, -0.5, 0, 20, 30.99, 31, 100, inf};
+        const double hs[] = {nan, -inf, -1e6, -60, 0, 60, 100, 5000, 20000, 1e6, inf};
+        const double ps[] = {nan, -inf, -1000, -1e-300, -0.0, 0, 1e-300, 1, 5, 100, 1000, 1e300, inf};
+        const uint32_t ranks[] = {0, 1, 2, 3, 16, 4294967295u};
+        double lowA[12];
+        PitchModel::EqualTemperament(lowA);
+        lowA[9] = 1.0001;
+        RecordingMessageSink sink;
+        Fixture f;
+        int checked = 0;
+        for (int scale = 0; scale < 2; ++scale) {
+            if (scale == 1)
+                std::memcpy(f.Model.dScale, lowA, sizeof lowA);
+            for (double a : as)
+                for (double t : ts)
+                    for (double h : hs)
+                        for (double p : ps)
+                            for (uint32_t rank : ranks) {
+                                const Stored s{a, t, h, p, rank};
+                                f.Model.AValue = a;
+                                f.Model.TValue = t;
+                                f.Model.HValue = h;
+                                f.Model.PValue = p;
+                                f.Model.RankFactor = rank;
+                                const unsigned replaced = f.Model.ResetUnusableSettings();
+                                const unsigned expected = unusableSettings(s, f.Model.dScale);
+                                if (replaced != expected)
+                                    QFAIL(qPrintable(QString("A %1 T %2 H %3 P %4 Rank %5: %6, not %7")
+                                                         .arg(a)
+                                                         .arg(t)
+                                                         .arg(h)
+                                                         .arg(p)
+                                                         .arg(rank)
+                                                         .arg(replaced)
+                                                         .arg(expected)));
+                                QVERIFY(f.Model.PitchesUsable());
+                                ++checked;
+                            }
+        }
+        QVERIFY(sink.Shown.empty());
+        QCOMPARE(checked, 2 * 14 * 10 * 11 * 13 * 6);
+    }
+
+    void defaultsAreThoseOfAFirstStart()
+    {
+        VelmoTest::ClearSettings();
+        RegistryIO empty;
+        QCOMPARE(PitchModel::DefaultA, empty.GetAFromRegistry());
+        QCOMPARE(PitchModel::DefaultT, empty.GetTFromRegistry());
+        QCOMPARE(PitchModel::DefaultH, empty.GetHFromRegistry());
+        QCOMPARE(PitchModel::DefaultP, empty.GetPFromRegistry());
+        QCOMPARE(PitchModel::DefaultRank, empty.GetRankFromRegistry());
     }
 
     void outOfRangeTemperatureWarnsOnEveryComputation()

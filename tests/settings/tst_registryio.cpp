@@ -9,7 +9,57 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+#include <QLockFile>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A copy of this test program that writes rounds keys "<prefix>_<n>" to a
+// settings file, each with a value of its own, as fast as it can.
+int writer(const QString& fileName, const QString& prefix, int rounds)
+{
+    const SettingsFile file(fileName);
+    for (int n = 0; n < rounds; ++n)
+        if (!file.Write(qPrintable(prefix + '_' + QString::number(n)), prefix + QString::number(n)))
+            return 1;
+    return 0;
+}
+
+// A copy that takes the file's write lock and keeps it until it is killed.
+int lockHolder(const QString& fileName)
+{
+    QLockFile lock(fileName + ".lock");
+    if (!lock.tryLock(0))
+        return 1;
+    std::puts("locked");
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(1);
+}
+
+// Sets $XDG_CONFIG_DIRS for one test and restores it after.
+struct ConfigDirs {
+    QByteArray Saved = qgetenv("XDG_CONFIG_DIRS");
+    bool WasSet = qEnvironmentVariableIsSet("XDG_CONFIG_DIRS");
+    explicit ConfigDirs(const QByteArray& dirs) { qputenv("XDG_CONFIG_DIRS", dirs); }
+    ConfigDirs() { qunsetenv("XDG_CONFIG_DIRS"); }
+    ~ConfigDirs()
+    {
+        if (WasSet)
+            qputenv("XDG_CONFIG_DIRS", Saved);
+        else
+            qunsetenv("XDG_CONFIG_DIRS");
+    }
+};
+
+}
 
 class TestRegistryIO : public QObject {
     Q_OBJECT
@@ -100,6 +150,45 @@ private slots:
         QCOMPARE(r.Size, uint32_t(path.size()));
     }
 
+    // File names are bytes: Latin-1 names, broken UTF-8 and all.
+    void systemPathKeepsEveryByte_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("Latin-1 e acute") << QByteArray("/home/j\xe9r\xf4me/Orgel/caf\xe9.scl");
+        QTest::newRow("lone lead byte") << QByteArray("/scl/\xc3.scl");
+        QTest::newRow("0xff and hex digits after it") << QByteArray("/scl/\xff\xe9"
+                                                                    "ab12.scl");
+        QTest::newRow("overlong slash") << QByteArray("/scl/\xc0\xaf.scl");
+        QTest::newRow("UTF-8") << QString::fromUtf8("/home/jörg/Kirnberger ΙΙΙ.scl").toUtf8();
+        QTest::newRow("quotes, commas, backslash") << QByteArray("/a,b;c=d/\"x\"\\\xe9.scl");
+        QTest::newRow("control byte before a hex digit") << QByteArray("/a\x01"
+                                                                       "b/\x7f"
+                                                                       "c.scl");
+        QTest::newRow("at sign first") << QByteArray("@ByteArray(\xe9)");
+    }
+    void systemPathKeepsEveryByte()
+    {
+        QFETCH(QByteArray, path);
+        RegistryIO r;
+        QVERIFY(r.SetSystemToRegistry(path.constData()));
+        RegistryIO back;
+        QCOMPARE(QByteArray(back.GetSystemFromRegistry()), path);
+        QCOMPARE(back.Size, uint32_t(path.size()));
+        // Qt's own reader sees the same name: a text where it is UTF-8, else the bytes.
+        const QVariant seen = QSettings(VelmoTest::SettingsFile(), QSettings::IniFormat).value("System");
+        const bool utf8 = QString::fromUtf8(path).toUtf8() == path;
+        QCOMPARE(seen.typeId(), utf8 ? QMetaType::QString : QMetaType::QByteArray);
+        QCOMPARE(utf8 ? seen.toString().toUtf8() : seen.toByteArray(), path);
+    }
+
+    void systemPathWrittenByQtAsBytesReadsBack()
+    {
+        const QByteArray path("/scl/caf\xe9, \x01"
+                              "1\xff.scl");
+        QSettings(VelmoTest::SettingsFile(), QSettings::IniFormat).setValue("System", path);
+        QCOMPARE(QByteArray(RegistryIO().GetSystemFromRegistry()), path);
+    }
+
     void systemOfTheBufferSizeOrMoreReadsAsError_data()
     {
         QTest::addColumn<int>("length");
@@ -161,6 +250,84 @@ private slots:
         QFile::remove(systemFile);
     }
 
+    // Folders a, b and c, each with the settings file given (empty: none);
+    // "rel" stands for a relative folder, which is no valid entry.
+    void everyMachineWideFolderIsConsultedInOrder_data()
+    {
+        QTest::addColumn<QString>("dirs");
+        QTest::addColumn<QByteArray>("a");
+        QTest::addColumn<QByteArray>("b");
+        QTest::addColumn<QByteArray>("c");
+        QTest::addColumn<QByteArray>("rel");
+        QTest::addColumn<double>("pitch");
+        QTest::addColumn<uint>("locks");
+        const QByteArray none;
+        QTest::newRow("only the second folder has a file")
+            << "a:b" << none << QByteArray("A=415\nLocks=3\n") << none << none << 415.0 << 3u;
+        QTest::newRow("only the third") << "a:b:c" << none << none << QByteArray("A=430\n") << none << 430.0 << 0u;
+        QTest::newRow("the first folder wins")
+            << "a:b" << QByteArray("A=432\n") << QByteArray("A=415\n") << none << none << 432.0 << 0u;
+        QTest::newRow("key by key") << "a:b:c" << QByteArray("Locks=1\n") << QByteArray("Other=1\n")
+                                    << QByteArray("A=415\nLocks=3\n") << none << 415.0 << 1u;
+        QTest::newRow("a file without the key passes it on")
+            << "a:b" << QByteArray("[Other]\nA=466\n") << QByteArray("A=415\n") << none << none << 415.0 << 0u;
+        QTest::newRow("empty entries are skipped")
+            << "::b:" << none << QByteArray("A=415\n") << none << none << 415.0 << 0u;
+        QTest::newRow("a relative folder is skipped")
+            << "rel:b" << none << QByteArray("A=415\n") << none << QByteArray("A=466\n") << 415.0 << 0u;
+    }
+    void everyMachineWideFolderIsConsultedInOrder()
+    {
+        QFETCH(QString, dirs);
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(QByteArray, c);
+        QFETCH(QByteArray, rel);
+        QTemporaryDir root;
+        const std::pair<const char*, QByteArray> files[] = {{"a", a}, {"b", b}, {"c", c}, {"rel", rel}};
+        for (const auto& [name, contents] : files)
+            if (!contents.isEmpty())
+                writeFile(root.path() + '/' + name + "/Hollomark/Velmo8.conf", "[General]\n" + contents);
+        QStringList entries;
+        for (const QString& entry : dirs.split(':'))
+            entries += entry.isEmpty() || entry == "rel" ? entry : root.path() + '/' + entry;
+        // The relative folder would be found from here.
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(root.path()));
+        const ConfigDirs set(entries.join(':').toLocal8Bit());
+        RegistryIO r;
+        const double pitch = r.GetAFromRegistry();
+        const uint locks = r.GetLocksFromRegistry();
+        QDir::setCurrent(previous);
+        QTEST(pitch, "pitch");
+        QTEST(locks, "locks");
+    }
+
+    void userFileComesBeforeEveryMachineWideOne()
+    {
+        QTemporaryDir root;
+        writeFile(root.path() + "/a/Hollomark/Velmo8.conf", "[General]\nA=415\nRank=4\n");
+        const ConfigDirs set((root.path() + "/a").toLocal8Bit());
+        RegistryIO r;
+        QVERIFY(r.SetAToRegistry(441));
+        QCOMPARE(r.GetAFromRegistry(), 441.0);
+        QCOMPARE(r.GetRankFromRegistry(), 4u);
+    }
+
+    void withoutConfigDirsTheMachineFolderIsEtcXdg_data()
+    {
+        QTest::addColumn<bool>("set");
+        QTest::newRow("unset") << false;
+        QTest::newRow("empty") << true;
+    }
+    void withoutConfigDirsTheMachineFolderIsEtcXdg()
+    {
+        QFETCH(bool, set);
+        const std::unique_ptr<ConfigDirs> dirs =
+            set ? std::make_unique<ConfigDirs>("") : std::make_unique<ConfigDirs>();
+        QCOMPARE(RegistryIO::SystemFileNames(), QStringList{"/etc/xdg/Hollomark/Velmo8.conf"});
+    }
+
     void anotherProgramsWriteIsSeenAtOnce()
     {
         RegistryIO r;
@@ -172,6 +339,61 @@ private slots:
         QVERIFY(r.SetWaveToRegistry(2));
         QCOMPARE(r.GetRankFromRegistry(), 16u);
         QCOMPARE(r.GetWaveFromRegistry(), 2u);
+    }
+
+    // Copies of the program writing at the same moment: each write reads the
+    // file, changes one line and replaces it, and none may undo another's.
+    void concurrentWritersLoseNoWrite()
+    {
+        const int writers = 4;
+        const int rounds = 25;
+        const QString fileName = VelmoTest::SettingsFile();
+        QVERIFY(SettingsFile(fileName).Write("Start", "1"));
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int w = 0; w < writers; ++w) {
+            processes.push_back(std::make_unique<QProcess>());
+            processes.back()->start(QCoreApplication::applicationFilePath(),
+                                    {"--writer", fileName, QString("w%1").arg(w), QString::number(rounds)});
+        }
+        for (auto& process : processes) {
+            QVERIFY(process->waitForFinished(30000));
+            QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process->exitCode(), 0);
+        }
+        const SettingsFile file(fileName);
+        int lost = 0;
+        for (int w = 0; w < writers; ++w)
+            for (int n = 0; n < rounds; ++n)
+                lost += file.Read(qPrintable(QString("w%1_%2").arg(w).arg(n))) != QString("w%1%2").arg(w).arg(n);
+        QCOMPARE(lost, 0);
+        QCOMPARE(file.Read("Start").value_or("lost"), QString("1"));
+        QVERIFY(!QFile::exists(fileName + ".lock"));
+    }
+
+    // A writer that died while it held the lock does not block the next one.
+    void lockOfAKilledWriterIsTakenOver()
+    {
+        const QString fileName = VelmoTest::SettingsFile();
+        QDir().mkpath(QFileInfo(fileName).path());
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(), {"--hold-lock", fileName});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readAll().trimmed(), QByteArray("locked"));
+        QVERIFY(QFile::exists(fileName + ".lock"));
+        // While it lives, the lock holds.
+        QLockFile probe(fileName + ".lock");
+        QVERIFY(!probe.tryLock(0));
+        holder.kill();
+        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(QFile::exists(fileName + ".lock"));
+
+        QElapsedTimer clock;
+        clock.start();
+        RegistryIO r;
+        QVERIFY(r.SetAToRegistry(441.5));
+        QVERIFY(clock.elapsed() < SettingsFile::LockWaitMs);
+        QCOMPARE(r.GetAFromRegistry(), 441.5);
+        QVERIFY(!QFile::exists(fileName + ".lock"));
     }
 
     void writeReachesTheFileAtOnce()
@@ -245,6 +467,9 @@ private slots:
         QTest::newRow("at sign") << QString("@home/x.scl");
         QTest::newRow("non-ascii") << QString::fromUtf8("/home/jörg/Orgel/Kirnberger ΙΙΙ.scl");
         QTest::newRow("control") << QString("/tab\there\nnewline");
+        QTest::newRow("control before a hex digit") << QString("/a\x01"
+                                                               "b\x1f"
+                                                               "9.scl");
     }
     void textsTravelBetweenQtSettingsAndUs()
     {
@@ -298,5 +523,17 @@ private slots:
     }
 };
 
-VELMO_TEST_GUILESS_MAIN(TestRegistryIO)
+// Run as a helper process by the tests above when given its arguments.
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--writer") == 0)
+        return writer(QFile::decodeName(argv[2]), argv[3], std::atoi(argv[4]));
+    if (argc == 3 && std::strcmp(argv[1], "--hold-lock") == 0)
+        return lockHolder(QFile::decodeName(argv[2]));
+    VelmoTest environment;
+    QCoreApplication app(argc, argv);
+    TestRegistryIO test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_registryio.moc"

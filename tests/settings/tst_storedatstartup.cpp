@@ -1,0 +1,119 @@
+#include "app/Main.h"
+#include "common/RecordingMessageSink.h"
+#include "common/RecordingSoundPlayer.h"
+#include "common/VelmoTest.h"
+#include "keyboard/Keyboard.h"
+#include "platform/PanelBar.h"
+#include "settings/RegistryIO.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string NoScale = "Error reading Scala file\nPlease select a valid scale";
+
+void writeSettings(const QByteArray& lines)
+{
+    QDir().mkpath(QFileInfo(VelmoTest::SettingsFile()).path());
+    QFile file(VelmoTest::SettingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[General]\n" + lines);
+}
+
+}
+
+// What the main window makes of stored settings when it starts.
+class TestStoredAtStartUp : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { VelmoTest::ClearSettings(); }
+
+    void unusablePitchSettingsGiveWay_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("p");
+        QTest::addColumn<QString>("voet");
+        QTest::addColumn<double>("reference");
+        const QString pGone = "GetPFromRegistry: Opgeslagen luchtdruk onbruikbaar\nStandaardwaarde 1000 hPa. gebruikt";
+        const QString aGone = "GetAFromRegistry: Opgeslagen A onbruikbaar\nStandaardwaarde 440 Hz gebruikt";
+        const QString rankGone = "GetRankFromRegistry: Opgeslagen voetmaat onbruikbaar\nStandaardwaarde 8 vt. gebruikt";
+        QTest::newRow("P 0") << QByteArray("P=0\n") << QStringList{pGone} << "440 Hz"
+                             << "1000 hPa."
+                             << "8 vt." << 440.0;
+        QTest::newRow("A 0 and Rank 0") << QByteArray("A=0\nRank=0\n") << QStringList{aGone, rankGone} << "440 Hz"
+                                        << "1000 hPa."
+                                        << "8 vt." << 440.0;
+        QTest::newRow("A -440 at 4'") << QByteArray("A=-440\nRank=4\n") << QStringList{aGone} << "440 Hz"
+                                      << "1000 hPa."
+                                      << "4 vt." << 880.0;
+        QTest::newRow("odd but usable values stay") << QByteArray("A=500\nP=-1000\nH=0\n") << QStringList{} << "500 Hz"
+                                                    << "-1000 hPa."
+                                                    << "8 vt." << 0.0;
+    }
+    void unusablePitchSettingsGiveWay()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QStringList, messages);
+        QFETCH(double, reference);
+        writeSettings(stored);
+        RecordingMessageSink sink;
+        RecordingSoundPlayer player;
+        Main m;
+        QStringList shown;
+        for (const RecordingMessageSink::Message& message : sink.Shown)
+            if (message.Text != NoScale) {
+                shown += QString::fromStdString(message.Caption + ": " + message.Text);
+                QCOMPARE(message.Style, 48u);
+            }
+        QCOMPARE(shown, messages);
+        QTEST(m.statusBar1->Text(m.A), "a");
+        QTEST(m.statusBar1->Text(m.P), "p");
+        QTEST(m.statusBar1->Text(m.Voet), "voet");
+        for (int key = 0; key < 56; ++key)
+            QVERIFY(std::isfinite(m.Kb->Freqs[key]) && m.Kb->Freqs[key] > 0);
+        QCOMPARE(m.Pitch.MaxKey, 56);
+        if (reference > 0)
+            QCOMPARE(m.Kb->Freqs[33], reference);
+        // The store keeps what it holds; the default is only in force.
+        QFile file(VelmoTest::SettingsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), "[General]\n" + stored);
+    }
+
+    // A scale whose file name is not UTF-8 is found again at the next start.
+    void latin1ScalePathLoadsAtStartUp()
+    {
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.path()) + "/Kirnberger caf\xe9.scl";
+        std::FILE* out = std::fopen(path.constData(), "wb");
+        QVERIFY(out);
+        std::fputs("! Kirnberger\n!\nKirnberger III\n 12\n!\n", out);
+        for (int i = 1; i <= 11; ++i)
+            std::fprintf(out, " %d.0\n", i * 100 + (i == 7 ? -2 : 0));
+        std::fputs(" 2/1\n", out);
+        std::fclose(out);
+        QVERIFY(RegistryIO().SetSystemToRegistry(path.constData()));
+
+        RecordingMessageSink sink;
+        RecordingSoundPlayer player;
+        Main m;
+        QVERIFY(sink.Shown.empty());
+        QVERIFY(std::fabs(1200 * std::log2(m.Pitch.dScale[7]) - 698.0) < 1e-9);
+        QCOMPARE(m.statusBar1->ToolTip(m.Systeem), QString("Kirnberger III"));
+        std::remove(path.constData());
+    }
+};
+
+VELMO_TEST_WIDGETS_MAIN(TestStoredAtStartUp)
+#include "tst_storedatstartup.moc"
