@@ -4,8 +4,8 @@
 // read off the recording of the null sink's monitor.
 #include "MonitorRecorder.h"
 #include "audio/WaveAudio.h"
-#include "platform/PulseSoundPlayer.h"
-#include "platform/Sound.h"
+#include "sound/PulseSoundPlayer.h"
+#include "sound/Sound.h"
 
 #include <benchmark/benchmark.h>
 

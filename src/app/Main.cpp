@@ -9,12 +9,12 @@
 #include "platform/Messages.h"
 #include "platform/PanelBar.h"
 #include "platform/PlainNumber.h"
-#include "platform/Sound.h"
-#include "platform/SoundPlayer.h"
 #include "platform/TickSlider.h"
 #include "scala/ScalaIO.h"
 #include "scala/ScalaPath.h"
 #include "settings/RegistryIO.h"
+#include "sound/Sound.h"
+#include "sound/SoundPlayer.h"
 
 #include <QApplication>
 #include <QCloseEvent>

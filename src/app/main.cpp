@@ -1,8 +1,8 @@
 #include "app/Main.h"
 #include "platform/DialogMessageSink.h"
 #include "platform/Messages.h"
-#include "platform/PulseSoundPlayer.h"
-#include "platform/Sound.h"
+#include "sound/PulseSoundPlayer.h"
+#include "sound/Sound.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 #include "MonitorRecorder.h"
 #include "audio/WaveAudio.h"
 #include "common/VelmoTest.h"
-#include "platform/PulseSoundPlayer.h"
-#include "platform/Sound.h"
+#include "sound/PulseSoundPlayer.h"
+#include "sound/Sound.h"
 
 #include <QCoreApplication>
 #include <QFile>

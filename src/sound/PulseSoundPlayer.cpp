@@ -1,4 +1,4 @@
-#include "platform/PulseSoundPlayer.h"
+#include "sound/PulseSoundPlayer.h"
 
 #include <pulse/pulseaudio.h>
 
