@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 // A tone must start, change and stop within 50 ms of the call, yet survive a
 // feeder that is late now and then. So the server queues a long stretch of
 // the loop (QueueUsec) but asks for more every RequestUsec, which is also as far
@@ -15,12 +17,18 @@ namespace {
 // queue away, and is heard once the sink has played what it mixed.
 constexpr pa_usec_t QueueUsec = 200000;
 constexpr pa_usec_t RequestUsec = 10000;
+// Written together with the flush, so the server never waits for a new tone's first samples.
+constexpr pa_usec_t AheadUsec = 3 * RequestUsec;
 
-constexpr unsigned ConnectWaitMs = 1000;
-constexpr unsigned QueryWaitMs = 500;
+// A playing stream is asked for samples every RequestUsec and a probe is
+// answered in a millisecond or two: either one missing this long means the
+// server does not answer.
+constexpr auto AnswerLimit = 500ms;
+constexpr auto ProbeInterval = 250ms;
+constexpr auto RetryInterval = 300ms;
+constexpr int WatchdogMs = 100;
 
 constexpr const char* ProgramName = "Velmo";
-constexpr const char* NoServerText = "Geen geluid: de geluidsserver is niet bereikbaar";
 
 std::uint32_t ReadLe32(const unsigned char* p)
 {
@@ -84,6 +92,7 @@ void PulseSoundPlayer::MainloopDeleter::operator()(pa_threaded_mainloop* mainloo
 void PulseSoundPlayer::ContextDeleter::operator()(pa_context* context) const
 {
     pa_context_set_state_callback(context, nullptr, nullptr);
+    pa_context_set_subscribe_callback(context, nullptr, nullptr);
     pa_context_disconnect(context);
     pa_context_unref(context);
 }
@@ -96,8 +105,9 @@ void PulseSoundPlayer::StreamDeleter::operator()(pa_stream* stream) const
     pa_stream_unref(stream);
 }
 
-PulseSoundPlayer::PulseSoundPlayer()
+PulseSoundPlayer::PulseSoundPlayer(QObject* parent)
 {
+    setParent(parent);
     Loops[0] = std::make_unique<unsigned char[]>(LoopCapacity);
     Loops[1] = std::make_unique<unsigned char[]>(LoopCapacity);
 
@@ -105,18 +115,21 @@ PulseSoundPlayer::PulseSoundPlayer()
     if (Mainloop && pa_threaded_mainloop_start(Mainloop.get()) < 0)
         Mainloop.reset();
     if (!Mainloop) {
-        NoteServerLost();
+        std::fprintf(stderr, "velmo: no sound server: %s\n", pa_strerror(PA_ERR_INTERNAL));
+        CurrentProblem = NoServerText;
         return;
     }
-    MainloopLock lock(Mainloop.get());
-    // A corked stream from the start makes the program known to the server's
-    // mixer and gives the volume the server remembers for it.
-    if (EnsureContext() && OpenStream({44100, 2, 16}, false))
-        QueryVolume();
+    {
+        MainloopLock lock(Mainloop.get());
+        Connect(Clock::now());
+    }
+    connect(&Watchdog, &QTimer::timeout, this, &PulseSoundPlayer::Update);
+    Watchdog.start(WatchdogMs);
 }
 
 PulseSoundPlayer::~PulseSoundPlayer()
 {
+    Watchdog.stop();
     if (!Mainloop)
         return;
     {
@@ -129,18 +142,22 @@ PulseSoundPlayer::~PulseSoundPlayer()
 
 std::uint32_t PulseSoundPlayer::WordToVolume(std::uint32_t word)
 {
-    const std::uint64_t span = PA_VOLUME_NORM - PA_VOLUME_MUTED;
-    return std::uint32_t(PA_VOLUME_MUTED + (std::min<std::uint32_t>(word, 0xFFFF) * span + 0x7FFF) / 0xFFFF);
+    return pa_sw_volume_from_linear(double(std::min<std::uint32_t>(word, 0xFFFF)) / 0xFFFF);
 }
 
 std::uint32_t PulseSoundPlayer::VolumeToWord(std::uint32_t volume)
 {
-    if (volume >= PA_VOLUME_NORM)
-        return 0xFFFF;
-    if (volume <= PA_VOLUME_MUTED)
-        return 0;
-    const std::uint64_t span = PA_VOLUME_NORM - PA_VOLUME_MUTED;
-    return std::uint32_t(((volume - PA_VOLUME_MUTED) * std::uint64_t(0xFFFF) + span / 2) / span);
+    // Near full scale several words share one server volume: take the highest,
+    // so that a step the program set reads back as that step.
+    std::uint32_t low = 0, high = 0xFFFF;
+    while (low < high) {
+        const std::uint32_t middle = (low + high + 1) / 2;
+        if (WordToVolume(middle) <= volume)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
 }
 
 bool PulseSoundPlayer::ParseImage(const unsigned char* image, std::size_t size, LoopFormat& format,
@@ -186,34 +203,26 @@ bool PulseSoundPlayer::PlayLoop(const unsigned char* image, std::size_t size)
     const int spare = 1 - Playing;
     std::memcpy(Loops[spare].get(), data, bytes);
 
+    const Clock::time_point now = Clock::now();
     MainloopLock lock(Mainloop.get());
-    if (!EnsureContext())
-        return false;
-    if (StreamReady() && StreamFormat == format) {
-        Playing = spare;
-        LoopBytes = bytes;
-        Position = 0;
-        Sounding = true;
-        // Drop what the server still holds of the previous tone, then let it ask for the new one.
-        Forget(pa_stream_flush(Stream.get(), nullptr, nullptr));
-        if (Corked)
-            Forget(pa_stream_cork(Stream.get(), 0, nullptr, nullptr));
-        Corked = false;
-        return true;
-    }
-
-    // Another format needs a stream of its own; keep the volume the old one had.
-    if (StreamReady())
-        QueryVolume();
-    Stream.reset();
     Playing = spare;
     LoopBytes = bytes;
     Position = 0;
     Sounding = true;
-    if (!OpenStream(format, true)) {
-        Sounding = false;
-        return false;
+    Format = format;
+    LastFeed = now;
+    if (StreamReady() && StreamFormat == format) {
+        // Write the new tone over what the server still holds of the old one,
+        // from where it reads: the queue never runs dry, as it may after a flush.
+        WriteAhead();
+        if (Corked)
+            Forget(pa_stream_cork(Stream.get(), 0, nullptr, nullptr));
+        Corked = false;
+    } else if (ContextReady()) {
+        // Another format needs a stream of its own; it asks for the tone once it is open.
+        OpenStream(now);
     }
+    // Without a server the tone waits in the loop buffer until one is back.
     return true;
 }
 
@@ -222,10 +231,8 @@ void PulseSoundPlayer::Stop()
     if (!Mainloop)
         return;
     MainloopLock lock(Mainloop.get());
-    if (!ContextReady())
-        NoteServerLost();
     Sounding = false;
-    if (StreamReady()) {
+    if (StreamReady() && !Corked) {
         Forget(pa_stream_cork(Stream.get(), 1, nullptr, nullptr));
         Forget(pa_stream_flush(Stream.get(), nullptr, nullptr));
         Corked = true;
@@ -234,13 +241,6 @@ void PulseSoundPlayer::Stop()
 
 std::uint32_t PulseSoundPlayer::Volume()
 {
-    if (!Mainloop)
-        return LastVolume;
-    MainloopLock lock(Mainloop.get());
-    if (!ContextReady())
-        NoteServerLost();
-    if (StreamReady())
-        QueryVolume();
     return LastVolume;
 }
 
@@ -248,25 +248,18 @@ void PulseSoundPlayer::SetVolume(std::uint32_t leftAndRight)
 {
     LastVolume = leftAndRight;
     VolumeKnown = true;
+    ++SetCount;
     if (!Mainloop)
         return;
     MainloopLock lock(Mainloop.get());
-    if (!ContextReady())
-        NoteServerLost();
-    if (!StreamReady())
-        return;
-    pa_cvolume volume;
-    FillVolume(volume, StreamFormat.Channels, leftAndRight);
-    Forget(
-        pa_context_set_sink_input_volume(Context.get(), pa_stream_get_index(Stream.get()), &volume, nullptr, nullptr));
+    VolumeUnsent = true;
+    if (StreamReady() && StreamIndexKnown)
+        SendVolume();
 }
 
 std::string PulseSoundPlayer::Problem() const
 {
-    if (!Mainloop)
-        return NoServerText;
-    MainloopLock lock(Mainloop.get());
-    return ContextReady() ? std::string() : std::string(NoServerText);
+    return CurrentProblem;
 }
 
 bool PulseSoundPlayer::ContextReady() const
@@ -279,47 +272,45 @@ bool PulseSoundPlayer::StreamReady() const
     return ContextReady() && Stream && pa_stream_get_state(Stream.get()) == PA_STREAM_READY;
 }
 
-bool PulseSoundPlayer::EnsureContext()
+void PulseSoundPlayer::Connect(Clock::time_point now)
 {
-    if (ContextReady())
-        return true;
-    if (Context)
-        NoteServerLost();
     Stream.reset();
     Context.reset();
+    StreamIndexKnown = false;
+    Subscribed = false;
+    ProbeOutstanding = false;
+    QueryOutstanding = false;
+    ConnectStarted = now;
 
     pa_proplist* properties = ProgramProperties();
     Context.reset(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(Mainloop.get()), ProgramName, properties));
     pa_proplist_free(properties);
-    if (!Context) {
-        NoteServerLost();
-        return false;
-    }
+    if (!Context)
+        return;
     pa_context_set_state_callback(Context.get(), OnContextState, this);
+    pa_context_set_subscribe_callback(
+        Context.get(),
+        [](pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self) {
+            OnSubscription(context, int(type), index, self);
+        },
+        this);
     // No autospawn: starting a server is the desktop's business, and it could block.
-    if (pa_context_connect(Context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
-        WaitFor(
-            [this] {
-                const pa_context_state_t state = pa_context_get_state(Context.get());
-                return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-            },
-            ConnectWaitMs);
-    }
-    if (!ContextReady()) {
-        NoteServerLost();
-        return false;
-    }
-    ServerLostReported = false;
-    return true;
+    pa_context_connect(Context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
 }
 
-bool PulseSoundPlayer::OpenStream(const LoopFormat& format, bool playing)
+void PulseSoundPlayer::OpenStream(Clock::time_point now)
 {
+    // A stream the server has not confirmed yet cannot be withdrawn; it is replaced once it is ready.
+    if (Stream && pa_stream_get_state(Stream.get()) == PA_STREAM_CREATING)
+        return;
     Stream.reset();
+    StreamIndexKnown = false;
+    LastStreamOpen = now;
+    LastFeed = now;
     pa_sample_spec sampleSpec;
-    sampleSpec.format = format.Bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    sampleSpec.rate = format.Rate;
-    sampleSpec.channels = std::uint8_t(format.Channels);
+    sampleSpec.format = Format.Bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    sampleSpec.rate = Format.Rate;
+    sampleSpec.channels = std::uint8_t(Format.Channels);
     pa_channel_map map;
     pa_channel_map_init_auto(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT);
 
@@ -328,12 +319,12 @@ bool PulseSoundPlayer::OpenStream(const LoopFormat& format, bool playing)
     Stream.reset(pa_stream_new_with_proplist(Context.get(), ProgramName, &sampleSpec, &map, properties));
     pa_proplist_free(properties);
     if (!Stream)
-        return false;
+        return;
 
-    StreamFormat = format;
+    StreamFormat = Format;
     FrameBytes = pa_frame_size(&sampleSpec);
-    SilenceByte = format.Bits == 8 ? 0x80 : 0;
-    Corked = !playing;
+    SilenceByte = Format.Bits == 8 ? 0x80 : 0;
+    Corked = !Sounding;
     pa_stream_set_state_callback(Stream.get(), OnStreamState, this);
     pa_stream_set_write_callback(Stream.get(), OnWrite, this);
 
@@ -347,111 +338,212 @@ bool PulseSoundPlayer::OpenStream(const LoopFormat& format, bool playing)
     // A new stream of a running program keeps the program's volume; the first
     // one gets what the server remembers.
     pa_cvolume volume;
-    FillVolume(volume, format.Channels, LastVolume);
-    const auto flags = pa_stream_flags_t(PA_STREAM_EARLY_REQUESTS | (playing ? 0 : PA_STREAM_START_CORKED));
+    FillVolume(volume, Format.Channels, LastVolume);
+    const auto flags = pa_stream_flags_t(PA_STREAM_EARLY_REQUESTS | (Corked ? PA_STREAM_START_CORKED : 0));
     if (pa_stream_connect_playback(Stream.get(), nullptr, &attributes, flags, VolumeKnown ? &volume : nullptr,
                                    nullptr) < 0) {
         Stream.reset();
-        return false;
-    }
-    WaitFor(
-        [this] {
-            const pa_stream_state_t state = pa_stream_get_state(Stream.get());
-            return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-        },
-        ConnectWaitMs);
-    if (!StreamReady()) {
-        Stream.reset();
-        return false;
-    }
-    return true;
-}
-
-bool PulseSoundPlayer::QueryVolume()
-{
-    VolumeArrived = false;
-    QueryFinished = false;
-    pa_operation* operation =
-        pa_context_get_sink_input_info(Context.get(), pa_stream_get_index(Stream.get()), OnSinkInputInfo, this);
-    if (!operation)
-        return false;
-    if (!WaitFor([this] { return QueryFinished; }, QueryWaitMs))
-        pa_operation_cancel(operation);
-    pa_operation_unref(operation);
-    if (!VolumeArrived || QueriedChannels == 0)
-        return false;
-    const std::uint32_t left = VolumeToWord(QueriedLevels[0]);
-    const std::uint32_t right = QueriedChannels > 1 ? VolumeToWord(QueriedLevels[1]) : left;
-    LastVolume = left | right << 16;
-    VolumeKnown = true;
-    return true;
-}
-
-void PulseSoundPlayer::NoteServerLost()
-{
-    if (ServerLostReported)
         return;
-    ServerLostReported = true;
-    int error = Context ? pa_context_errno(Context.get()) : PA_ERR_INTERNAL;
-    if (error == PA_OK)
-        error = PA_ERR_TIMEOUT;
-    std::fprintf(stderr, "velmo: no sound server: %s\n", pa_strerror(error));
+    }
+    if (VolumeKnown)
+        VolumeUnsent = false;
 }
 
-bool PulseSoundPlayer::WaitFor(const std::function<bool()>& done, unsigned milliseconds)
+void PulseSoundPlayer::SendVolume()
 {
-    if (done())
-        return true;
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(Mainloop.get());
-    struct timeval deadline;
-    pa_gettimeofday(&deadline);
-    pa_timeval_add(&deadline, pa_usec_t(milliseconds) * PA_USEC_PER_MSEC);
-    TimedOut = false;
-    pa_time_event* timer = api->time_new(api, &deadline, OnTimeout, this);
-    while (!done() && !TimedOut)
-        pa_threaded_mainloop_wait(Mainloop.get());
-    api->time_free(timer);
-    return done();
+    pa_cvolume volume;
+    FillVolume(volume, StreamFormat.Channels, LastVolume);
+    Forget(pa_context_set_sink_input_volume(Context.get(), StreamIndex, &volume, nullptr, nullptr));
+    VolumeUnsent = false;
+}
+
+void PulseSoundPlayer::WriteAhead()
+{
+    pa_sample_spec sampleSpec;
+    sampleSpec.format = StreamFormat.Bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    sampleSpec.rate = StreamFormat.Rate;
+    sampleSpec.channels = std::uint8_t(StreamFormat.Channels);
+    Feed(Stream.get(), pa_usec_to_bytes(AheadUsec, &sampleSpec), PA_SEEK_RELATIVE_ON_READ);
+}
+
+void PulseSoundPlayer::Update()
+{
+    WakePosted = false;
+    if (!Mainloop)
+        return;
+    const Clock::time_point now = Clock::now();
+    std::string problem;
+    bool volumeChanged = false;
+    {
+        MainloopLock lock(Mainloop.get());
+        problem = Watch(now);
+        if (InfoArrived) {
+            InfoArrived = false;
+            // An answer about a volume the program has changed since is old news.
+            if (QuerySetCount == SetCount && !VolumeUnsent && InfoChannels > 0) {
+                pa_cvolume kept;
+                FillVolume(kept, InfoChannels, LastVolume);
+                const bool same =
+                    InfoLevels[0] == kept.values[0] && (InfoChannels < 2 || InfoLevels[1] == kept.values[1]);
+                if (!same || !VolumeKnown) {
+                    const std::uint32_t left = VolumeToWord(InfoLevels[0]);
+                    const std::uint32_t right = InfoChannels > 1 ? VolumeToWord(InfoLevels[1]) : left;
+                    LastVolume = left | right << 16;
+                    VolumeKnown = true;
+                    volumeChanged = true;
+                }
+            }
+        }
+    }
+    ReportProblem(problem);
+    if (volumeChanged)
+        emit VolumeChanged();
+}
+
+std::string PulseSoundPlayer::Watch(Clock::time_point now)
+{
+    const pa_context_state_t state = Context ? pa_context_get_state(Context.get()) : PA_CONTEXT_FAILED;
+    if (!PA_CONTEXT_IS_GOOD(state)) {
+        if (!Lost) {
+            Lost = true;
+            int error = Context ? pa_context_errno(Context.get()) : PA_ERR_INTERNAL;
+            if (error == PA_OK)
+                error = PA_ERR_CONNECTIONTERMINATED;
+            std::fprintf(stderr, "velmo: no sound server: %s\n", pa_strerror(error));
+        }
+        if (now - ConnectStarted >= RetryInterval)
+            Connect(now);
+        return NoServerText;
+    }
+    if (state != PA_CONTEXT_READY) {
+        if (Lost)
+            return NoServerText;
+        return now - ConnectStarted > AnswerLimit ? NoAnswerText : std::string();
+    }
+    Lost = false;
+
+    if (!Subscribed) {
+        Forget(pa_context_subscribe(Context.get(), PA_SUBSCRIPTION_MASK_SINK_INPUT, nullptr, nullptr));
+        Subscribed = true;
+    }
+    const pa_stream_state_t streamState = Stream ? pa_stream_get_state(Stream.get()) : PA_STREAM_FAILED;
+    if (!PA_STREAM_IS_GOOD(streamState) && now - LastStreamOpen >= RetryInterval)
+        OpenStream(now);
+    if (StreamReady() && StreamFormat != Format)
+        OpenStream(now);
+    if (StreamReady()) {
+        if (!StreamIndexKnown) {
+            StreamIndex = pa_stream_get_index(Stream.get());
+            StreamIndexKnown = true;
+            VolumeEvent = true;
+        }
+        if (Sounding && Corked) {
+            WriteAhead();
+            Forget(pa_stream_cork(Stream.get(), 0, nullptr, nullptr));
+            Corked = false;
+        } else if (!Sounding && !Corked) {
+            Forget(pa_stream_cork(Stream.get(), 1, nullptr, nullptr));
+            Forget(pa_stream_flush(Stream.get(), nullptr, nullptr));
+            Corked = true;
+        }
+        if (VolumeUnsent)
+            SendVolume();
+        if (VolumeEvent && !QueryOutstanding) {
+            VolumeEvent = false;
+            pa_operation* operation = pa_context_get_sink_input_info(Context.get(), StreamIndex, OnSinkInputInfo, this);
+            if (operation) {
+                QueryOutstanding = true;
+                QuerySetCount = SetCount;
+                pa_operation_unref(operation);
+            }
+        }
+    }
+
+    if (ProbeOutstanding && ProbeAnswered)
+        ProbeOutstanding = false;
+    if (!ProbeOutstanding && now - ProbeSent >= ProbeInterval) {
+        pa_operation* operation = pa_context_get_server_info(Context.get(), OnServerInfo, this);
+        if (operation) {
+            ProbeOutstanding = true;
+            ProbeAnswered = false;
+            ProbeSent = now;
+            pa_operation_unref(operation);
+        }
+    }
+    const bool probeLate = ProbeOutstanding && now - ProbeSent > AnswerLimit;
+    const bool feedLate = Sounding && now - LastFeed > AnswerLimit;
+    return probeLate || feedLate ? NoAnswerText : std::string();
+}
+
+void PulseSoundPlayer::ReportProblem(const std::string& problem)
+{
+    if (problem == CurrentProblem)
+        return;
+    if (problem == NoAnswerText)
+        std::fprintf(stderr, "velmo: the sound server does not answer\n");
+    CurrentProblem = problem;
+    emit ProblemChanged();
+}
+
+void PulseSoundPlayer::Wake()
+{
+    if (!WakePosted.exchange(true))
+        QMetaObject::invokeMethod(this, &PulseSoundPlayer::Update, Qt::QueuedConnection);
 }
 
 void PulseSoundPlayer::OnContextState(pa_context*, void* self)
 {
-    pa_threaded_mainloop_signal(static_cast<PulseSoundPlayer*>(self)->Mainloop.get(), 0);
+    static_cast<PulseSoundPlayer*>(self)->Wake();
 }
 
 void PulseSoundPlayer::OnStreamState(pa_stream*, void* self)
 {
-    pa_threaded_mainloop_signal(static_cast<PulseSoundPlayer*>(self)->Mainloop.get(), 0);
+    static_cast<PulseSoundPlayer*>(self)->Wake();
 }
 
-void PulseSoundPlayer::OnTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
+void PulseSoundPlayer::OnSubscription(pa_context*, int type, std::uint32_t index, void* self)
 {
     auto* player = static_cast<PulseSoundPlayer*>(self);
-    player->TimedOut = true;
-    pa_threaded_mainloop_signal(player->Mainloop.get(), 0);
+    const auto event = pa_subscription_event_type_t(type);
+    if ((event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SINK_INPUT ||
+        (event & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE || !player->StreamIndexKnown ||
+        index != player->StreamIndex)
+        return;
+    player->VolumeEvent = true;
+    player->Wake();
 }
 
 void PulseSoundPlayer::OnSinkInputInfo(pa_context*, const pa_sink_input_info* info, int eol, void* self)
 {
     auto* player = static_cast<PulseSoundPlayer*>(self);
     if (info) {
-        player->QueriedChannels = info->volume.channels;
-        player->QueriedLevels[0] = info->volume.values[0];
-        player->QueriedLevels[1] = info->volume.channels > 1 ? info->volume.values[1] : info->volume.values[0];
-        player->VolumeArrived = true;
+        player->InfoChannels = info->volume.channels;
+        player->InfoLevels[0] = info->volume.values[0];
+        player->InfoLevels[1] = info->volume.channels > 1 ? info->volume.values[1] : info->volume.values[0];
+        player->InfoArrived = true;
     }
-    if (eol)
-        player->QueryFinished = true;
-    pa_threaded_mainloop_signal(player->Mainloop.get(), 0);
+    if (eol) {
+        player->QueryOutstanding = false;
+        player->Wake();
+    }
+}
+
+void PulseSoundPlayer::OnServerInfo(pa_context*, const pa_server_info*, void* self)
+{
+    auto* player = static_cast<PulseSoundPlayer*>(self);
+    player->ProbeAnswered = true;
+    player->Wake();
 }
 
 void PulseSoundPlayer::OnWrite(pa_stream* stream, std::size_t bytes, void* self)
 {
-    static_cast<PulseSoundPlayer*>(self)->Feed(stream, bytes);
+    static_cast<PulseSoundPlayer*>(self)->Feed(stream, bytes, PA_SEEK_RELATIVE);
 }
 
-void PulseSoundPlayer::Feed(pa_stream* stream, std::size_t bytes)
+void PulseSoundPlayer::Feed(pa_stream* stream, std::size_t bytes, int firstSeek)
 {
+    auto seek = pa_seek_mode_t(firstSeek);
+    LastFeed = Clock::now();
     while (bytes >= FrameBytes) {
         void* buffer = nullptr;
         std::size_t length = bytes;
@@ -463,7 +555,7 @@ void PulseSoundPlayer::Feed(pa_stream* stream, std::size_t bytes)
             return;
         }
         auto* out = static_cast<unsigned char*>(buffer);
-        if (!Sounding) {
+        if (!Sounding || StreamFormat != Format) {
             std::memset(out, SilenceByte, length);
         } else {
             const unsigned char* loop = Loops[Playing].get();
@@ -476,7 +568,8 @@ void PulseSoundPlayer::Feed(pa_stream* stream, std::size_t bytes)
                     Position = 0;
             }
         }
-        pa_stream_write(stream, buffer, length, nullptr, 0, PA_SEEK_RELATIVE);
+        pa_stream_write(stream, buffer, length, nullptr, 0, seek);
+        seek = PA_SEEK_RELATIVE;
         bytes -= std::min(length, bytes);
     }
 }
