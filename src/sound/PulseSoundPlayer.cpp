@@ -22,11 +22,12 @@ constexpr pa_usec_t AheadUsec = 3 * RequestUsec;
 
 // A playing stream is asked for samples every RequestUsec and a probe is
 // answered in a millisecond or two: either one missing this long means the
-// server does not answer.
-constexpr auto AnswerLimit = 500ms;
-constexpr auto ProbeInterval = 250ms;
+// server does not answer. With the watchdog's period on top, the window says
+// so within a second; a faster watchdog costs CPU while a tone loops.
+constexpr auto AnswerLimit = 400ms;
+constexpr auto ProbeInterval = 200ms;
 constexpr auto RetryInterval = 300ms;
-constexpr int WatchdogMs = 100;
+constexpr int WatchdogMs = 200;
 
 constexpr const char* ProgramName = "Velmo";
 
@@ -461,7 +462,8 @@ std::string PulseSoundPlayer::Watch(Clock::time_point now)
 
     if (ProbeOutstanding && ProbeAnswered)
         ProbeOutstanding = false;
-    if (!ProbeOutstanding && now - ProbeSent >= ProbeInterval) {
+    // A sounding stream asks for samples all the time; only a quiet one needs asking.
+    if (!Sounding && !ProbeOutstanding && now - ProbeSent >= ProbeInterval) {
         pa_operation* operation = pa_context_get_server_info(Context.get(), OnServerInfo, this);
         if (operation) {
             ProbeOutstanding = true;

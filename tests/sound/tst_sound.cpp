@@ -318,6 +318,14 @@ class TestSound : public QObject {
         return false;
     }
 
+    // Whether a tone above level reaches the sink within the time.
+    bool Sounds(int level, std::chrono::milliseconds within = 2s)
+    {
+        Recorder->Clear();
+        return WaitUntil([&] { return MaxAbs(Recorder->Samples(0, Recorder->Frames())) > level; },
+                         Clock::now() + within);
+    }
+
     // The server's view of the program's stream, once it has one.
     MonitorRecorder::ServerStream ServerStream()
     {
@@ -664,7 +672,7 @@ private slots:
         Window w;
         w.ClickKey(33);
         // The window's own format opens a stream of its own: find that one.
-        QVERIFY(MaxAbs(Record(0.1)) > 5000);
+        QVERIFY(Sounds(5000));
         const MonitorRecorder::ServerStream stream = ServerStream();
         QVERIFY(stream.Found);
         QSignalSpy changes(Player.get(), &SoundPlayer::VolumeChanged);
@@ -684,7 +692,7 @@ private slots:
     {
         Window w;
         w.ClickKey(33);
-        QVERIFY(MaxAbs(Record(0.2)) > 5000);
+        QVERIFY(Sounds(5000));
         QVERIFY(w.ShowsNoProblem());
 
         Frozen frozen;
@@ -732,7 +740,7 @@ private slots:
             QSKIP("VELMO_TEST_PULSE_CMD or PULSE_RUNTIME_PATH is not set");
         Window w;
         w.ClickKey(0);
-        QVERIFY(MaxAbs(Record(0.2)) > 16384);
+        QVERIFY(Sounds(16384));
 
         QTemporaryFile errors;
         QVERIFY(errors.open());
