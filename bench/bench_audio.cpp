@@ -1,5 +1,5 @@
 #include "audio/WaveAudio.h"
-#include "platform/Sound.h"
+#include "sound/Sound.h"
 
 #include <benchmark/benchmark.h>
 

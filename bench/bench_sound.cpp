@@ -1,11 +1,17 @@
 // How fast a tone reaches the sound server after PlayLoop, how fast it is
-// replaced and stopped, and what looping costs. Needs the private test server
-// of scripts/test-pulse (PULSE_SERVER, VELMO_TEST_PULSE_SINK): the times are
-// read off the recording of the null sink's monitor.
+// replaced and stopped, what looping costs, how long the player's calls take
+// while the server is frozen, and how soon the tone returns with a restarted
+// server. Needs the private test server of scripts/test-pulse (PULSE_SERVER,
+// VELMO_TEST_PULSE_SINK, VELMO_TEST_PULSE_CMD): the times are read off the
+// recording of the null sink's monitor.
 #include "MonitorRecorder.h"
 #include "audio/WaveAudio.h"
-#include "platform/PulseSoundPlayer.h"
-#include "platform/Sound.h"
+#include "sound/PulseSoundPlayer.h"
+#include "sound/Sound.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -17,12 +23,52 @@
 #include <sstream>
 #include <thread>
 
+#include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
 using Clock = MonitorRecorder::Clock;
+using namespace std::chrono_literals;
+
+// The player is driven from the event loop of this, its user-interface thread.
+void Pump(std::chrono::milliseconds time)
+{
+    const auto end = Clock::now() + time;
+    while (Clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+template <typename Done>
+bool PumpUntil(Done done, std::chrono::milliseconds limit)
+{
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        Pump(2ms);
+    }
+    return true;
+}
+
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+pid_t ServerPid()
+{
+    const char* runtime = std::getenv("PULSE_RUNTIME_PATH");
+    if (!runtime)
+        return 0;
+    std::ifstream pidFile(std::string(runtime) + "/pid");
+    long pid = 0;
+    pidFile >> pid;
+    return pid_t(pid);
+}
 
 struct Rig {
     std::unique_ptr<WaveAudio> Wave = WaveAudio::Create();
@@ -45,7 +91,7 @@ struct Rig {
         if (!Record())
             return;
         Player = std::make_unique<PulseSoundPlayer>();
-        if (!Player->Problem().empty()) {
+        if (!PumpUntil([&] { return Recorder->FindStream("Velmo").Found; }, 3000ms)) {
             Error = "no sound server";
             return;
         }
@@ -55,10 +101,10 @@ struct Rig {
         Player->Stop();
     }
 
-    std::vector<unsigned char> Render(int key)
+    std::vector<unsigned char> Render(int key, unsigned bits = 16)
     {
         Wave->SetSampleRate(44100);
-        Wave->SetBitsperSample(16);
+        Wave->SetBitsperSample(bits);
         Wave->SetChannels(2);
         Sound::SetPlayer(Player.get());
         Wave->Play(440.0 * std::pow(2.0, (key - 33) / 12.0), key);
@@ -86,11 +132,11 @@ struct Rig {
     double Measure(Change change, Found found)
     {
         Recorder->Clear();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Pump(20ms);
         const std::size_t from = Recorder->Frames();
         const auto called = Clock::now();
         change();
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        Pump(250ms);
         const std::vector<std::int16_t> samples = Recorder->Samples(from, Recorder->Frames() - from);
         const std::size_t frame = found(samples);
         if (frame >= samples.size() / 2)
@@ -133,7 +179,7 @@ void RunLatency(benchmark::State& state, Prepare prepare, Change change, Found f
     double worst = 0;
     for (auto _ : state) {
         prepare(rig);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        Pump(150ms);
         const double seconds = rig.Measure([&] { change(rig); }, found);
         if (seconds < 0) {
             state.SkipWithError("the change never reached the server");
@@ -216,12 +262,15 @@ void BM_LoopingCpu(benchmark::State& state)
     }
     rig.Recorder.reset();
     rig.Play(rig.Loud);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Pump(500ms);
     for (auto _ : state) {
         const double cpu = CpuSeconds();
         const double server = ServerCpuSeconds();
         const auto start = Clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(5));
+        // A real event loop, so the player's own timer counts as it does in the program.
+        QEventLoop loop;
+        QTimer::singleShot(5000ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(wall);
         state.counters["cpu_percent"] = (CpuSeconds() - cpu) / wall * 100;
@@ -232,11 +281,126 @@ void BM_LoopingCpu(benchmark::State& state)
     rig.Player->Stop();
 }
 
+// The user-interface calls while the server is stopped (SIGSTOP): a new tone
+// of the same format, one of another format, stop, volume, and a new player
+// (what start-up does); the worst of each, how soon the player says the server
+// does not answer, and how soon the tone sounds once the server runs again.
+void BM_CallsWithFrozenServer(benchmark::State& state)
+{
+    Rig& rig = TheRig();
+    const pid_t server = ServerPid();
+    if (!rig.Error.empty() || server <= 0) {
+        state.SkipWithError(rig.Error.empty() ? "no server pid" : rig.Error.c_str());
+        return;
+    }
+    const std::vector<unsigned char> other = rig.Render(33, 8);
+    double click = 0, format = 0, stop = 0, volume = 0, startUp = 0, shown = 0, back = 0;
+    for (auto _ : state) {
+        rig.Play(rig.Quiet);
+        Pump(300ms);
+        ::kill(server, SIGSTOP);
+        const auto stopped = Clock::now();
+        auto worst = [](double& worst, auto call) {
+            const auto start = Clock::now();
+            call();
+            worst = std::max(worst, MsSince(start));
+        };
+        for (int i = 0; i < 10; ++i) {
+            worst(click, [&] { rig.Play(i % 2 ? rig.Quiet : rig.Loud); });
+            worst(format, [&] { rig.Play(i % 2 ? rig.Loud : other); });
+            worst(stop, [&] { rig.Player->Stop(); });
+            worst(volume, [&] { rig.Player->SetVolume(i % 2 ? 0xFFFFFFFFu : 0x7FFF7FFFu); });
+            worst(startUp, [&] {
+                PulseSoundPlayer another;
+                another.Volume();
+            });
+        }
+        rig.Player->SetVolume(0xFFFFFFFFu);
+        rig.Play(rig.Loud);
+        PumpUntil([&] { return !rig.Player->Problem().empty(); }, 3000ms);
+        shown = std::max(shown, MsSince(stopped));
+        rig.Recorder->Clear();
+        ::kill(server, SIGCONT);
+        const auto thawed = Clock::now();
+        Pump(500ms);
+        const std::vector<std::int16_t> samples = rig.Recorder->Samples(0, rig.Recorder->Frames());
+        const std::size_t frame = FirstLeftAbove(samples, 16384);
+        if (frame < samples.size() / 2)
+            back = std::max(back,
+                            std::chrono::duration<double, std::milli>(rig.Recorder->ArrivalOf(frame) - thawed).count());
+        state.SetIterationTime(MsSince(stopped) / 1000);
+    }
+    state.counters["click_ms"] = click;
+    state.counters["format_change_ms"] = format;
+    state.counters["stop_ms"] = stop;
+    state.counters["volume_ms"] = volume;
+    state.counters["new_player_ms"] = startUp;
+    state.counters["shown_after_ms"] = shown;
+    state.counters["tone_back_ms"] = back;
+    rig.Player->Stop();
+}
+
+// From a restarted server answering to the tone at its sink, with no call in between.
+void BM_ToneReturnsWithRestartedServer(benchmark::State& state)
+{
+    Rig& rig = TheRig();
+    const char* command = std::getenv("VELMO_TEST_PULSE_CMD");
+    if (!rig.Error.empty() || !command) {
+        state.SkipWithError(rig.Error.empty() ? "VELMO_TEST_PULSE_CMD is not set" : rig.Error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        rig.Play(rig.Loud);
+        Pump(300ms);
+        const pid_t server = ServerPid();
+        rig.Recorder.reset();
+        ::kill(server, SIGTERM);
+        PumpUntil([&] { return ::kill(server, 0) != 0 || !rig.Player->Problem().empty(); }, 3000ms);
+        Pump(500ms);
+        const auto started = Clock::now();
+        if (std::system(("(exec " + std::string(command) + " </dev/null >/dev/null 2>&1 &)").c_str()) != 0 ||
+            !PumpUntil([&] { return rig.Record(); }, 10000ms)) {
+            state.SkipWithError("the server did not come back");
+            break;
+        }
+        const auto answered = Clock::now();
+        PumpUntil(
+            [&] {
+                const std::vector<std::int16_t> s = rig.Recorder->Samples(0, rig.Recorder->Frames());
+                return FirstLeftAbove(s, 16384) < s.size() / 2;
+            },
+            3000ms);
+        const std::vector<std::int16_t> samples = rig.Recorder->Samples(0, rig.Recorder->Frames());
+        const std::size_t frame = FirstLeftAbove(samples, 16384);
+        if (frame >= samples.size() / 2) {
+            state.SkipWithError("the tone did not come back");
+            break;
+        }
+        const auto arrival = rig.Recorder->ArrivalOf(frame);
+        state.SetIterationTime(std::chrono::duration<double>(arrival - started).count());
+        state.counters["after_recorder_connected_ms"] =
+            std::chrono::duration<double, std::milli>(arrival - answered).count();
+    }
+    rig.Player->Stop();
+}
+
 }  // namespace
 
 BENCHMARK(BM_LoopingCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToneStartsAtServer)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToneReplacedAtServer)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToneStopsAtServer)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallsWithFrozenServer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// Last: leaves a restarted server behind.
+BENCHMARK(BM_ToneReturnsWithRestartedServer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,9 +4,9 @@
 // (and peak memory) side by side.
 #include "app/Main.h"
 #include "platform/Messages.h"
-#include "platform/PulseSoundPlayer.h"
-#include "platform/Sound.h"
 #include "platform/StderrMessageSink.h"
+#include "sound/PulseSoundPlayer.h"
+#include "sound/Sound.h"
 
 #include <QApplication>
 #include <QMainWindow>

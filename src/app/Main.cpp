@@ -9,12 +9,13 @@
 #include "platform/Messages.h"
 #include "platform/PanelBar.h"
 #include "platform/PlainNumber.h"
-#include "platform/Sound.h"
-#include "platform/SoundPlayer.h"
 #include "platform/TickSlider.h"
 #include "scala/ScalaIO.h"
 #include "scala/ScalaPath.h"
 #include "settings/RegistryIO.h"
+#include "sound/Sound.h"
+#include "sound/SoundPlayer.h"
+#include "sound/SoundProblemBanner.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -203,6 +204,7 @@ void Main::InitializeComponent()
     column->setSpacing(0);
     column->addWidget(statusBar2);
     column->addLayout(middle, 1);
+    column->addWidget(new SoundProblemBanner(Sound::Player(), client));
     column->addWidget(statusBar1);
 
     // Dummy lies behind the manual and only holds the keyboard focus for it.
@@ -236,6 +238,11 @@ void Main::InitializeComponent()
     connect(HUpDown, &DecimalUpDown::ValueChanged, this, &Main::HUpDown_ValueChanged);
     connect(PUpDown, &DecimalUpDown::ValueChanged, this, &Main::PUpDown_ValueChanged);
     connect(Volume, &TickSlider::ValueChanged, this, &Main::Volume_ValueChanged);
+    // A volume changed in the desktop's mixer moves the slider without being sent back.
+    connect(Sound::Player(), &SoundPlayer::VolumeChanged, this, [this] {
+        const QSignalBlocker quiet(Volume);
+        Volume->setValue(Vol = Wave->waveOutGetVolume16());
+    });
     connect(Calibrate, &TickSlider::ValueChanged, this, &Main::Calibrate_ValueChanged);
     connect(ShowMenu, &QAction::triggered, this, &Main::ShowMenu_Click);
     for (QAction* item : {ShowToolbar, Beeld_Toolbar})

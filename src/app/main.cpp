@@ -2,8 +2,8 @@
 #include "platform/DialogMessageSink.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/Messages.h"
-#include "platform/PulseSoundPlayer.h"
-#include "platform/Sound.h"
+#include "sound/PulseSoundPlayer.h"
+#include "sound/Sound.h"
 
 #include <QApplication>
 

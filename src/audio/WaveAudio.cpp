@@ -1,8 +1,8 @@
 #include "audio/WaveAudio.h"
 
 #include "platform/Messages.h"
-#include "platform/Sound.h"
 #include "platform/VectorState.h"
+#include "sound/Sound.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "common/RecordingSoundPlayer.h"
 
-#include "platform/Sound.h"
+#include "sound/Sound.h"
 
 RecordingSoundPlayer::RecordingSoundPlayer() : Previous(Sound::SetPlayer(this))
 {

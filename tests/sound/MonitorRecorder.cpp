@@ -195,6 +195,7 @@ void MonitorRecorder::OnSinkInput(pa_context*, const pa_sink_input_info* info, i
         const char* application = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_NAME);
         if (application && recorder->Wanted == application) {
             recorder->Found.Found = true;
+            recorder->Found.Index = info->index;
             recorder->Found.Name = info->name ? info->name : "";
             recorder->Found.ApplicationName = application;
             recorder->Found.Volumes.assign(info->volume.values, info->volume.values + info->volume.channels);

@@ -43,6 +43,7 @@ public:
     // name, the name the mixer shows for its program, and its channel volumes.
     struct ServerStream {
         bool Found = false;
+        std::uint32_t Index = 0;
         std::string Name;
         std::string ApplicationName;
         std::vector<std::uint32_t> Volumes;

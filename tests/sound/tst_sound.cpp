@@ -1,12 +1,18 @@
 #include "MonitorRecorder.h"
+#include "app/Main.h"
 #include "audio/WaveAudio.h"
 #include "common/VelmoTest.h"
-#include "platform/PulseSoundPlayer.h"
-#include "platform/Sound.h"
+#include "keyboard/Keyboard.h"
+#include "keyboard/KeyboardPanel.h"
+#include "platform/TickSlider.h"
+#include "sound/PulseSoundPlayer.h"
+#include "sound/Sound.h"
+#include "sound/SoundProblemBanner.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QThread>
@@ -20,6 +26,8 @@
 #include <unistd.h>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // One channel of interleaved stereo as doubles.
 std::vector<double> ChannelOf(const std::vector<std::int16_t>& stereo, int channel)
@@ -164,6 +172,103 @@ double KeyFrequency(int key)
     return 440.0 * std::pow(2.0, (key - 33) / 12.0);
 }
 
+using Clock = MonitorRecorder::Clock;
+
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Runs the event loop until done() holds or the deadline passes; says whether it held.
+template <typename Done>
+bool WaitUntil(Done done, Clock::time_point deadline)
+{
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// The sound server of the test environment, stopped, frozen and started again.
+class TestServer {
+public:
+    static pid_t Pid()
+    {
+        QFile pidFile(QString::fromStdString(Environment("PULSE_RUNTIME_PATH") + "/pid"));
+        if (!pidFile.open(QIODevice::ReadOnly))
+            return 0;
+        return pid_t(pidFile.readAll().trimmed().toLong());
+    }
+
+    static bool Kill()
+    {
+        const pid_t server = Pid();
+        if (server <= 0 || ::kill(server, SIGTERM) != 0)
+            return false;
+        // The server is not our child: it is gone once it is missing or a zombie.
+        for (int i = 0; i < 500; ++i) {
+            QFile stat(QString("/proc/%1/stat").arg(server));
+            if (!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z "))
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+    static bool Start()
+    {
+        const std::string command = Environment("VELMO_TEST_PULSE_CMD");
+        return QProcess::startDetached(
+            "/bin/sh", {"-c", QString::fromStdString("exec " + command + " </dev/null >/dev/null 2>&1")});
+    }
+};
+
+// Freezes the server for its lifetime, so a failing check never leaves it stopped.
+class Frozen {
+public:
+    Frozen() : Server(TestServer::Pid()) { Ok = Server > 0 && ::kill(Server, SIGSTOP) == 0; }
+    ~Frozen() { Thaw(); }
+    Frozen(const Frozen&) = delete;
+    Frozen& operator=(const Frozen&) = delete;
+    void Thaw()
+    {
+        if (Ok)
+            ::kill(Server, SIGCONT);
+        Ok = false;
+    }
+    bool Ok = false;
+
+private:
+    pid_t Server;
+};
+
+// A main window on the offscreen screen, playing through the installed player.
+struct Window {
+    std::unique_ptr<Main> W = std::make_unique<Main>();
+
+    Window()
+    {
+        W->show();
+        QVERIFY(QTest::qWaitForWindowExposed(W.get()));
+        W->Main_Resize();
+    }
+    void ClickKey(int key)
+    {
+        const KeyRect& r = W->Kb->IsNatural[key] ? W->Kb->LowerRect[key] : W->Kb->UpperRect[key];
+        const QPoint centre((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        QTest::mouseClick(W->Paneel, Qt::LeftButton, {}, centre + W->Paneel->ClientRect().topLeft());
+    }
+    SoundProblemBanner* Banner() const { return W->findChild<SoundProblemBanner*>(); }
+    bool Shows(const char* problem) const { return Banner()->isVisible() && Banner()->text() == problem; }
+    bool ShowsNoProblem() const { return Banner()->isHidden(); }
+    std::vector<unsigned char> Image() const
+    {
+        return {W->Wave->LastImage(), W->Wave->LastImage() + W->Wave->LastImageSize()};
+    }
+};
+
 }  // namespace
 
 class TestSound : public QObject {
@@ -184,13 +289,19 @@ class TestSound : public QObject {
         return {Wave->LastImage(), Wave->LastImage() + Wave->LastImageSize()};
     }
 
+    bool WaitForFrames(std::size_t frames, unsigned timeoutMs)
+    {
+        return WaitUntil([&] { return Recorder->Frames() >= frames; },
+                         Clock::now() + std::chrono::milliseconds(timeoutMs));
+    }
+
     // Waits for a tone to settle, then records seconds of it.
     std::vector<std::int16_t> Record(double seconds, unsigned settleMs = 200)
     {
-        QThread::msleep(settleMs);
+        QTest::qWait(int(settleMs));
         Recorder->Clear();
         const auto frames = std::size_t(seconds * MonitorRecorder::Rate);
-        if (!Recorder->WaitForFrames(frames, unsigned(seconds * 1000) + 5000))
+        if (!WaitForFrames(frames, unsigned(seconds * 1000) + 5000))
             return {};
         return Recorder->Samples(0, frames);
     }
@@ -200,12 +311,30 @@ class TestSound : public QObject {
         Recorder = std::make_unique<MonitorRecorder>(Environment("VELMO_TEST_PULSE_SINK") + ".monitor");
         // A null sink that ran idle has mixed far ahead; wait until pieces come steadily.
         std::string error;
-        if (Recorder->Start(error) && Recorder->WaitForFrames(MonitorRecorder::Rate / 10, 5000))
+        if (Recorder->Start(error) && WaitForFrames(MonitorRecorder::Rate / 10, 5000))
             return true;
         qWarning("recorder: %s", error.c_str());
         Recorder.reset();
         return false;
     }
+
+    // Whether a tone above level reaches the sink within the time.
+    bool Sounds(int level, std::chrono::milliseconds within = 2s)
+    {
+        Recorder->Clear();
+        return WaitUntil([&] { return MaxAbs(Recorder->Samples(0, Recorder->Frames())) > level; },
+                         Clock::now() + within);
+    }
+
+    // The server's view of the program's stream, once it has one.
+    MonitorRecorder::ServerStream ServerStream()
+    {
+        MonitorRecorder::ServerStream stream;
+        WaitUntil([&] { return (stream = Recorder->FindStream("Velmo")).Found; }, Clock::now() + 2s);
+        return stream;
+    }
+
+    static bool Pactl(const QStringList& arguments) { return QProcess::execute("pactl", arguments) == 0; }
 
 private slots:
     void initTestCase()
@@ -219,9 +348,10 @@ private slots:
         QVERIFY(StartRecorder());
         Wave = WaveAudio::Create();
         Player = std::make_unique<PulseSoundPlayer>();
-        QCOMPARE(Player->Problem(), std::string());
         Sound::SetPlayer(Player.get());
         Player->SetVolume(0xFFFFFFFFu);
+        QVERIFY(ServerStream().Found);
+        QCOMPARE(Player->Problem(), std::string());
     }
 
     void cleanupTestCase()
@@ -231,9 +361,12 @@ private slots:
         Player.reset();
     }
 
+    // A check that failed half-way leaves the program at full volume for the next.
+    void cleanup() { Sound::waveOutSetVolume(0xFFFFFFFFu); }
+
     void showsInTheMixerAsTheProgram()
     {
-        const MonitorRecorder::ServerStream stream = Recorder->FindStream("Velmo");
+        const MonitorRecorder::ServerStream stream = ServerStream();
         QVERIFY(stream.Found);
         QCOMPARE(stream.Name, std::string("Velmo"));
     }
@@ -299,6 +432,34 @@ private slots:
         QCOMPARE(Mismatches(recorded, loop, Tolerance), 0LL);
     }
 
+    // Every change of key flushes the old tone; the new one must follow without
+    // the sink running dry in between.
+    void keyChangesLeaveNoSilence()
+    {
+        constexpr int Changes = 30;
+        constexpr std::size_t Run = 24;  // a quarter millisecond; a tone at 96000 Hz holds 0 for a frame or two
+        Render(96000, 16, 2, 33);
+        QTest::qWait(200);
+        Recorder->Clear();
+        for (int change = 0; change < Changes; ++change) {
+            Render(96000, 16, 2, change % 2 ? 33 : 28 + change % 5);
+            QTest::qWait(80);
+        }
+        QTest::qWait(200);
+        const std::vector<std::int16_t> recorded = Recorder->Samples(0, Recorder->Frames());
+        QVERIFY(recorded.size() > 2 * std::size_t(MonitorRecorder::Rate) * Changes * 80 / 1000);
+        int silences = 0;
+        std::size_t run = 0;
+        for (std::size_t frame = 0; frame < recorded.size() / 2; ++frame) {
+            run = recorded[2 * frame] == 0 && recorded[2 * frame + 1] == 0 ? run + 1 : 0;
+            if (run == Run) {
+                ++silences;
+                qInfo("digital silence at %.1f ms", double(frame) * 1000 / MonitorRecorder::Rate);
+            }
+        }
+        QCOMPARE(silences, 0);
+    }
+
     void stereoGainsFollowTheKey_data()
     {
         QTest::addColumn<int>("key");
@@ -337,14 +498,14 @@ private slots:
     void replacedToneChangesFrequency()
     {
         Render(96000, 16, 2, 33);
-        QThread::msleep(200);
+        QTest::qWait(200);
         Recorder->Clear();
-        QThread::msleep(100);
-        const auto called = MonitorRecorder::Clock::now();
+        QTest::qWait(100);
+        const auto called = Clock::now();
         const Loop next(Render(96000, 16, 2, 40));
-        QThread::msleep(300);
+        QTest::qWait(300);
         const std::size_t settled = Recorder->Frames();
-        QVERIFY(Recorder->WaitForFrames(settled + MonitorRecorder::Rate, 6000));
+        QVERIFY(WaitForFrames(settled + MonitorRecorder::Rate, 6000));
         const std::vector<std::int16_t> after = Recorder->Samples(settled, MonitorRecorder::Rate);
         const double measured = MeasuredFrequency(ChannelOf(after, 0), next.Periods(0));
         QVERIFY2(std::fabs(measured - next.Frequency(0)) < 0.01, qPrintable(QString::number(measured, 'f', 6)));
@@ -409,44 +570,72 @@ private slots:
 
     void refusesNoImage() { QVERIFY(!Player->PlayLoop(nullptr, 1000)); }
 
+    // The mixer may hold a level between the program's words; one of the
+    // program's own steps reads back as that step.
     void volumeWordsMapOntoTheServersScale()
     {
         QCOMPARE(PulseSoundPlayer::WordToVolume(0), std::uint32_t(PA_VOLUME_MUTED));
         QCOMPARE(PulseSoundPlayer::WordToVolume(0xFFFF), std::uint32_t(PA_VOLUME_NORM));
         QCOMPARE(PulseSoundPlayer::VolumeToWord(PA_VOLUME_NORM * 2), 0xFFFFu);
-        int wrong = 0;
-        for (std::uint32_t word = 0; word <= 0xFFFF; ++word)
-            wrong += PulseSoundPlayer::VolumeToWord(PulseSoundPlayer::WordToVolume(word)) != word;
-        QCOMPARE(wrong, 0);
+        int far = 0;
+        for (std::uint32_t word = 0; word <= 0xFFFF; ++word) {
+            const auto back = std::int64_t(PulseSoundPlayer::VolumeToWord(PulseSoundPlayer::WordToVolume(word)));
+            far += std::abs(back - std::int64_t(word)) > 2;
+        }
+        QCOMPARE(far, 0);
+        for (int step = 0; step <= 16; ++step) {
+            const std::uint32_t word = step == 0 ? 0 : 4096u * unsigned(step) - 1;
+            QCOMPARE(int(PulseSoundPlayer::VolumeToWord(PulseSoundPlayer::WordToVolume(word)) + 1) / 4096, step);
+        }
+    }
+
+    void volumeStepsAreAmplitude_data()
+    {
+        QTest::addColumn<int>("step");
+        for (int step : {12, 8, 4, 2, 1, 0})
+            QTest::addRow("step %d", step) << step;
+    }
+
+    // Step k of 16 plays at amplitude k/16: step 8 is 6 dB down, step 4 12 dB.
+    void volumeStepsAreAmplitude()
+    {
+        QFETCH(int, step);
+        Render(96000, 16, 2, 0);
+        Wave->waveOutSetVolume16(16);
+        const double full = Rms(ChannelOf(Record(0.3, 300), 0));
+        Wave->waveOutSetVolume16(step);
+        const double measured = Rms(ChannelOf(Record(0.3, 300), 0));
+        Wave->waveOutSetVolume16(16);
+        const double expected = (4096.0 * step - (step > 0)) / 65535;
+        qInfo("step %d: %.2f dB", step, 20 * std::log10(measured / full));
+        QVERIFY(full > 10000);
+        QVERIFY2(std::fabs(measured / full - expected) < 0.01 * expected + 1e-4,
+                 qPrintable(QString::number(measured / full, 'f', 5)));
     }
 
     void volumeStepsReachTheServer_data()
     {
         QTest::addColumn<unsigned>("channels");
         QTest::addColumn<std::uint32_t>("set");
-        QTest::addColumn<std::uint32_t>("read");
         for (int step : {0, 1, 8, 15, 16}) {
             const std::uint32_t word = step == 0 ? 0 : 4096u * unsigned(step) - 1;
-            QTest::addRow("step %d", step) << 2u << (word | word << 16) << (word | word << 16);
+            QTest::addRow("step %d", step) << 2u << (word | word << 16);
         }
-        QTest::newRow("left and right apart") << 2u << 0x4000FFFFu << 0x4000FFFFu;
-        QTest::newRow("mono uses the left word") << 1u << 0x12340FFFu << 0x0FFF0FFFu;
+        QTest::newRow("left and right apart") << 2u << 0x4000FFFFu;
+        QTest::newRow("mono uses the left word") << 1u << 0x12340FFFu;
     }
 
     void volumeStepsReachTheServer()
     {
         QFETCH(unsigned, channels);
         QFETCH(std::uint32_t, set);
-        QFETCH(std::uint32_t, read);
         Render(44100, 16, channels, 33);
         Sound::waveOutSetVolume(set);
-        QCOMPARE(Sound::waveOutGetVolume(), read);
-        const MonitorRecorder::ServerStream stream = Recorder->FindStream("Velmo");
-        QVERIFY(stream.Found);
-        QCOMPARE(stream.Volumes.size(), std::size_t(channels));
-        QCOMPARE(stream.Volumes[0], PulseSoundPlayer::WordToVolume(set & 0xFFFF));
+        QCOMPARE(Sound::waveOutGetVolume(), set);
+        std::vector<std::uint32_t> expected{PulseSoundPlayer::WordToVolume(set & 0xFFFF)};
         if (channels == 2)
-            QCOMPARE(stream.Volumes[1], PulseSoundPlayer::WordToVolume(set >> 16));
+            expected.push_back(PulseSoundPlayer::WordToVolume(set >> 16));
+        QVERIFY(WaitUntil([&] { return Recorder->FindStream("Velmo").Volumes == expected; }, Clock::now() + 2s));
     }
 
     void volumeSurvivesAFormatChange()
@@ -455,68 +644,162 @@ private slots:
         Sound::waveOutSetVolume(0x7FFF7FFF);
         Render(48000, 8, 2, 33);
         QCOMPARE(Sound::waveOutGetVolume(), 0x7FFF7FFFu);
+        const std::vector<std::uint32_t> half(2, PulseSoundPlayer::WordToVolume(0x7FFF));
+        QVERIFY(WaitUntil(
+            [&] {
+                const MonitorRecorder::ServerStream stream = Recorder->FindStream("Velmo");
+                return stream.Volumes == half;
+            },
+            Clock::now() + 2s));
         Sound::waveOutSetVolume(0xFFFFFFFFu);
         QCOMPARE(Sound::waveOutGetVolume(), 0xFFFFFFFFu);
     }
 
-    // Last: leaves a restarted server behind.
-    void soundReturnsWithARestartedServer()
+    void sliderFollowsTheDesktopMixer_data()
     {
-        const std::string command = Environment("VELMO_TEST_PULSE_CMD");
-        const std::string runtime = Environment("PULSE_RUNTIME_PATH");
-        if (command.empty() || runtime.empty())
-            QSKIP("VELMO_TEST_PULSE_CMD or PULSE_RUNTIME_PATH is not set");
-        const std::vector<unsigned char> image = Render(96000, 16, 2, 0);
-        QCOMPARE(Mismatches(Record(0.2), Loop(image), Tolerance), 0LL);
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<int>("step");
+        QTest::newRow("-6 dB") << "0.5" << 8;
+        QTest::newRow("between steps 4 and 5") << "0.3" << 4;
+        QTest::newRow("-12 dB") << "0.25" << 4;
+        QTest::newRow("muted") << "0" << 0;
+    }
 
-        QFile pidFile(QString::fromStdString(runtime + "/pid"));
-        QVERIFY(pidFile.open(QIODevice::ReadOnly));
-        const pid_t server = pid_t(pidFile.readAll().trimmed().toLong());
-        QVERIFY(server > 0);
-        Recorder.reset();
-        QCOMPARE(::kill(server, SIGTERM), 0);
-        // The server is not our child: it is gone once it is missing or a zombie.
-        for (int i = 0; i < 500; ++i) {
-            QFile stat(QString("/proc/%1/stat").arg(server));
-            if (!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z "))
-                break;
-            QThread::msleep(10);
-        }
+    void sliderFollowsTheDesktopMixer()
+    {
+        QFETCH(QString, level);
+        QFETCH(int, step);
+        Window w;
+        w.ClickKey(33);
+        // The window's own format opens a stream of its own: find that one.
+        QVERIFY(Sounds(5000));
+        const MonitorRecorder::ServerStream stream = ServerStream();
+        QVERIFY(stream.Found);
+        QSignalSpy changes(Player.get(), &SoundPlayer::VolumeChanged);
+        QVERIFY(Pactl({"set-sink-input-volume", QString::number(stream.Index), level}));
+        QVERIFY(WaitUntil([&] { return w.W->Volume->value() == step; }, Clock::now() + 1s));
+        QVERIFY(!changes.isEmpty());
+        // The slider only shows the mixer's level: the server keeps it as the mixer set it.
+        QTest::qWait(200);
+        const std::uint32_t mixer = pa_sw_volume_from_linear(level.toDouble());
+        QCOMPARE(Recorder->FindStream("Velmo").Volumes, std::vector<std::uint32_t>(stream.Volumes.size(), mixer));
+        Sound::waveOutSetVolume(0xFFFFFFFFu);
+    }
+
+    // A frozen server holds up no call; the window says so within a second and
+    // clears it again once the server runs, with the last tone sounding.
+    void windowShowsAFrozenServer()
+    {
+        Window w;
+        w.ClickKey(33);
+        QVERIFY(Sounds(5000));
+        QVERIFY(w.ShowsNoProblem());
+
+        Frozen frozen;
+        QVERIFY(frozen.Ok);
+        const auto stopped = Clock::now();
+        // Generous bounds: the figures themselves are measured in bench_sound.
+        constexpr double Bound = 500;
+        auto start = Clock::now();
+        w.ClickKey(40);
+        const double click = MsSince(start);
+        start = Clock::now();
+        w.W->statusBar1_PanelClick(w.W->Bits, Qt::LeftButton, 1);
+        const double format = MsSince(start);
+        start = Clock::now();
+        w.W->Volume->setValue(12);
+        const double volume = MsSince(start);
+        start = Clock::now();
+        auto another = std::make_unique<PulseSoundPlayer>();
+        another->Volume();
+        another.reset();
+        const double startUp = MsSince(start);
+        qInfo("frozen server: click %.1f ms, format change %.1f ms, volume %.1f ms, new player %.1f ms", click, format,
+              volume, startUp);
+        QVERIFY2(click < Bound && format < Bound && volume < Bound && startUp < Bound, "a call waited for the server");
+
+        QVERIFY(WaitUntil([&] { return w.Shows(PulseSoundPlayer::NoAnswerText); }, stopped + 1s));
+        qInfo("shown after %.0f ms", MsSince(stopped));
+        frozen.Thaw();
+        const auto thawed = Clock::now();
+        QVERIFY(WaitUntil([&] { return w.ShowsNoProblem(); }, thawed + 1s));
+        // The window plays at 44100 Hz, which the sink resamples: compare frequencies.
+        const Loop loop(w.Image());
+        QCOMPARE(loop.Bits, 16u);
+        const double seconds = std::max(1.0, 1.2 * double(loop.Frames) / loop.Rate);
+        const double measured = MeasuredFrequency(ChannelOf(Record(seconds), 0), loop.Periods(0));
+        QVERIFY2(std::fabs(measured - loop.Frequency(0)) < 0.01, qPrintable(QString::number(measured, 'f', 6)));
+        w.W->statusBar1_PanelClick(w.W->Bits, Qt::LeftButton, 1);
+        w.W->Volume->setValue(16);
+    }
+
+    // Last: leaves a restarted server behind.
+    void windowShowsALostServerAndSoundReturns()
+    {
+        if (Environment("VELMO_TEST_PULSE_CMD").empty() || Environment("PULSE_RUNTIME_PATH").empty())
+            QSKIP("VELMO_TEST_PULSE_CMD or PULSE_RUNTIME_PATH is not set");
+        Window w;
+        w.ClickKey(0);
+        QVERIFY(Sounds(16384));
 
         QTemporaryFile errors;
         QVERIFY(errors.open());
         const int savedStderr = ::dup(2);
         ::dup2(errors.handle(), 2);
-        const bool playedWithoutServer = Player->PlayLoop(image.data(), image.size());
-        Player->Stop();
-        Player->Volume();
-        const bool playedAgain = Player->PlayLoop(image.data(), image.size());
-        const std::string problem = Player->Problem();
+        Recorder.reset();
+        const bool killed = TestServer::Kill();
+        const auto gone = Clock::now();
+        const bool shown = WaitUntil([&] { return w.Shows(PulseSoundPlayer::NoServerText); }, gone + 1s);
+        const double shownAfter = MsSince(gone);
+        // Clicks go on without a server, and the last one sounds once it is back.
+        auto start = Clock::now();
+        w.ClickKey(3);
+        w.ClickKey(2);
+        const double clicks = MsSince(start);
+        QTest::qWait(700);
         std::fflush(stderr);
         ::dup2(savedStderr, 2);
         ::close(savedStderr);
-        QVERIFY(!playedWithoutServer);
-        QVERIFY(!playedAgain);
-        QCOMPARE(problem, std::string("Geen geluid: de geluidsserver is niet bereikbaar"));
+        QVERIFY(killed);
+        QVERIFY(shown);
+        qInfo("lost server shown after %.0f ms; two clicks took %.1f ms", shownAfter, clicks);
+        QVERIFY(clicks < 500);
         errors.seek(0);
-        const QList<QByteArray> lines = errors.readAll().split('\n');
-        QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines[0].startsWith("velmo: no sound server: "), lines[0].constData());
+        int said = 0;
+        for (const QByteArray& line : errors.readAll().split('\n'))
+            said += line.startsWith("velmo: no sound server: ");
+        QCOMPARE(said, 1);
 
-        QVERIFY(QProcess::startDetached(
-            "/bin/sh", {"-c", QString::fromStdString("exec " + command + " </dev/null >/dev/null 2>&1")}));
+        const auto started = Clock::now();
+        QVERIFY(TestServer::Start());
         bool up = false;
         for (int i = 0; i < 50 && !up; ++i) {
-            QThread::msleep(100);
+            QTest::qWait(100);
             up = StartRecorder();
         }
         QVERIFY(up);
-
-        QVERIFY(Player->PlayLoop(image.data(), image.size()));
-        QCOMPARE(Player->Problem(), std::string());
-        QCOMPARE(Mismatches(Record(0.5), Loop(image), Tolerance), 0LL);
+        const auto back = Clock::now();
+        const Loop loop(w.Image());
+        std::size_t loud = 0;
+        const bool sounding = WaitUntil(
+            [&] {
+                const std::vector<std::int16_t> samples = Recorder->Samples(0, Recorder->Frames());
+                for (loud = 0; loud < samples.size() && std::abs(samples[loud]) <= 16384;)
+                    ++loud;
+                return loud < samples.size();
+            },
+            back + 2s);
+        QVERIFY(sounding);
+        const auto resumed = Recorder->ArrivalOf(loud / 2);
+        qInfo("tone back %.0f ms after the server was started, %.0f ms after it answered",
+              std::chrono::duration<double, std::milli>(resumed - started).count(),
+              std::chrono::duration<double, std::milli>(resumed - back).count());
+        QVERIFY(WaitUntil([&] { return w.ShowsNoProblem(); }, back + 2s));
+        const double seconds = std::max(1.0, 1.2 * double(loop.Frames) / loop.Rate);
+        const double measured = MeasuredFrequency(ChannelOf(Record(seconds), 0), loop.Periods(0));
+        QVERIFY2(std::fabs(measured - loop.Frequency(0)) < 0.01, qPrintable(QString::number(measured, 'f', 6)));
     }
 };
 
-VELMO_TEST_GUILESS_MAIN(TestSound)
+VELMO_TEST_WIDGETS_MAIN(TestSound)
 #include "tst_sound.moc"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SoundPlayer.h"
+#include "sound/SoundPlayer.h"
 
 // Plays nothing and keeps the volume it is given; used when no sound server is set up.
 // Threading: user-interface thread only.

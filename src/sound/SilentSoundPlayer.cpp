@@ -1,4 +1,4 @@
-#include "platform/SilentSoundPlayer.h"
+#include "sound/SilentSoundPlayer.h"
 
 bool SilentSoundPlayer::PlayLoop(const unsigned char*, std::size_t)
 {

@@ -1,6 +1,6 @@
-#include "platform/Sound.h"
+#include "sound/Sound.h"
 
-#include "platform/SilentSoundPlayer.h"
+#include "sound/SilentSoundPlayer.h"
 
 namespace {
 SilentSoundPlayer silence;
