@@ -232,9 +232,17 @@ void WaveAudio::Render(Image& image, double Freq, Convert convert)
 
     if (L == capacity) {
         // No seamless repeat within the image (common in 16 bits, where seven
-        // samples rarely recur exactly): the smallest phase step at the restart.
+        // samples rarely recur exactly): of the lengths nearest to a whole
+        // number of periods, the one that ends closest in phase to it.
+        const std::uint32_t shortest = minimum - 9, longest = capacity - 10;
+        const double periodFrames = 32768.0 / s;
         double bestError = 32768.0;
-        for (std::uint32_t length = minimum - 9; length + 10 <= capacity; ++length) {
+        L = shortest;
+        for (double k = std::floor(shortest / periodFrames); k * periodFrames < longest + 1; ++k) {
+            const double nearest = std::floor(k * periodFrames + 0.5);
+            if (nearest < shortest || nearest > longest)
+                continue;
+            const auto length = static_cast<std::uint32_t>(nearest);
             const double error = PhaseError(s, length);
             if (error <= bestError) {
                 bestError = error;
