@@ -45,7 +45,8 @@ void BM_PlayEarlyLoop(benchmark::State& state)
     PlayStereo16(state, 440.0);
 }
 
-// No seamless repeat within the image: all 100,000 frames are rendered and tested.
+// No seamless repeat within the image: all 100,000 frames are rendered and
+// tested, then every loop length is weighed for the closest whole period.
 void BM_PlayWholeImage(benchmark::State& state)
 {
     PlayStereo16(state, 1234.5678);

@@ -37,6 +37,21 @@ std::int16_t To16(double v)
     return static_cast<std::int16_t>(static_cast<std::int32_t>(v * 32767.0));
 }
 
+// How far the phase at the end of a loop may lie from its nearest whole
+// period, as a fraction of that many periods: the loop then sounds within
+// 0.01 cent (2^(0.01/1200) - 1) of the frequency asked for.
+constexpr double PeriodTolerance = 5.776e-6;
+
+// Table entries between the phase at the end of a loop of this length and
+// the nearest whole period. The phase stays below 2^32 at every playable
+// frequency, as it does for the table index.
+double PhaseError(double s, std::uint32_t length)
+{
+    const double phase = s * length;
+    const double past = phase - static_cast<double>(static_cast<std::uint32_t>(phase) & ~32767u);
+    return past < 32768.0 - past ? past : 32768.0 - past;
+}
+
 }  // namespace
 
 WaveAudio::WaveAudio()
@@ -176,15 +191,15 @@ void WaveAudio::Play16S(double Freq, double Vleft, double Vright)
 }
 
 // Renders frame after frame until the last seven reference samples repeat
-// those of frames 3..9, so the loop restarts seamlessly; failing that, cuts at
-// the latest partial repeat or at the last rising zero crossing.
+// those of frames 3..9 after a whole number of periods, so the loop restarts
+// seamlessly at its own pitch. Failing that, takes the length whose end lies
+// closest in phase to a whole period.
 template <typename Image, typename Convert>
 void WaveAudio::Render(Image& image, double Freq, Convert convert)
 {
     using Sample = std::remove_cvref_t<decltype(image.Data[0])>;
     constexpr unsigned channels = Image::ChannelsPerFrame;
     constexpr std::uint32_t capacity = Image::FrameCapacity;
-    constexpr Sample zeroLevel = std::is_signed_v<Sample> ? 0 : 128;
 
     VectorState::Clean();
     Sample* const data = image.Data;
@@ -195,7 +210,6 @@ void WaveAudio::Render(Image& image, double Freq, Convert convert)
     const double s = (Freq / Samplerate) * 32768.0;
     const std::uint32_t minimum = Samplerate / 10;
     std::uint32_t L = capacity;
-    std::uint32_t P2 = 0, P3 = 0, P4 = 0, P5 = 0, P6 = 0;
 
     for (std::uint32_t n = 0; n < capacity; ++n) {
         convert(data + n * channels, table[static_cast<std::uint32_t>(s * n) & (TableSize - 1)]);
@@ -205,42 +219,36 @@ void WaveAudio::Render(Image& image, double Freq, Convert convert)
         unsigned matched = 1;
         while (matched < 7 && reference(m - 1 - matched) == reference(9 - matched))
             ++matched;
-        if (matched == 7) {
+        if (matched < 7)
+            continue;
+        // Equal samples alone can also meet at another point of the period
+        // (near a zero crossing at a small gain in 8 bits, say).
+        const double periods = std::round(s * (m - 10) / 32768.0);
+        if (periods >= 1.0 && PhaseError(s, m - 10) <= PeriodTolerance * 32768.0 * periods) {
             L = m - 10;
             break;
         }
-        if (matched >= 2)
-            P2 = m - 10;
-        if (matched >= 3)
-            P3 = m - 10;
-        if (matched >= 4)
-            P4 = m - 10;
-        if (matched >= 5)
-            P5 = m - 10;
-        if (matched >= 6)
-            P6 = m - 10;
     }
 
     if (L == capacity) {
-        if (P6 != 0)
-            L = P6;
-        else if (P5 != 0)
-            L = P5;
-        else if (P4 != 0)
-            L = P4;
-        else if (P3 != 0)
-            L = P3;
-        else if (P2 != 0)
-            L = P2;
-    }
-    if (L == capacity) {
-        // Last rising zero crossing: back over the trailing low part, then over the high part before it.
-        std::uint32_t frame = capacity - 1;
-        while (frame > 0 && reference(frame) < zeroLevel)
-            --frame;
-        while (frame > 0 && reference(frame) >= zeroLevel)
-            --frame;
-        L = frame;
+        // No seamless repeat within the image (common in 16 bits, where seven
+        // samples rarely recur exactly): of the lengths nearest to a whole
+        // number of periods, the one that ends closest in phase to it.
+        const std::uint32_t shortest = minimum - 9, longest = capacity - 10;
+        const double periodFrames = 32768.0 / s;
+        double bestError = 32768.0;
+        L = shortest;
+        for (double k = std::floor(shortest / periodFrames); k * periodFrames < longest + 1; ++k) {
+            const double nearest = std::floor(k * periodFrames + 0.5);
+            if (nearest < shortest || nearest > longest)
+                continue;
+            const auto length = static_cast<std::uint32_t>(nearest);
+            const double error = PhaseError(s, length);
+            if (error <= bestError) {
+                bestError = error;
+                L = length;
+            }
+        }
     }
 
     const std::uint32_t blockSize = Image::BlockSize;

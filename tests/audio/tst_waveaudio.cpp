@@ -2,9 +2,13 @@
 #include "common/RecordingMessageSink.h"
 #include "common/RecordingSoundPlayer.h"
 #include "common/VelmoTest.h"
+#include "keyboard/Keyboard.h"
+#include "pitch/PitchListener.h"
+#include "pitch/PitchModel.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -57,44 +61,52 @@ void Configure(WaveAudio& w, unsigned rate, unsigned bits, unsigned channels, un
     w.FillWaveTable(table);
 }
 
-enum LoopKind { FullMatch, PartialMatch, ZeroCrossing };
+enum LoopKind { FullMatch, ClosestPhase };
+
+// Cents by which a loop of L frames at the given rate, holding the whole
+// number of periods nearest to L × freq / rate, sounds above freq.
+double LoopCents(double freq, unsigned rate, unsigned L)
+{
+    const double periods = L * freq / rate;
+    return 1200.0 * std::log2(std::round(periods) / periods);
+}
 
 // The loop point that the rendered reference samples call for, found by
-// scanning every candidate: the first seamless repeat beyond the minimum
-// length, else the latest of the longest partial repeats, else the last
-// rising zero crossing.
-LoopKind ExpectedLoop(const std::vector<int>& ref, unsigned minimum, int zero, unsigned& L)
+// scanning every candidate: the first repeat of frames 3..9 beyond the minimum
+// length that sounds within 0.01 cent, else the length that ends closest in
+// phase to a whole number of periods.
+LoopKind ExpectedLoop(const std::vector<int>& ref, double freq, unsigned rate, unsigned& L)
 {
-    int bestMatched = 0;
-    unsigned bestAt = 0;
+    const unsigned minimum = rate / 10;
     for (unsigned p = minimum - 9; p + 10 <= Capacity; ++p) {
-        int matched = 0;
-        while (matched < 7 && ref[p + 9 - matched] == ref[9 - matched])
-            ++matched;
-        if (matched == 7) {
+        if (!std::equal(ref.begin() + 3, ref.begin() + 10, ref.begin() + p + 3))
+            continue;
+        if (std::round(p * freq / rate) >= 1 && std::fabs(LoopCents(freq, rate, p)) <= 0.01) {
             L = p;
             return FullMatch;
         }
-        if (matched >= 2 && matched >= bestMatched) {
-            bestMatched = matched;
-            bestAt = p;
+    }
+    double closest = 1.0;
+    for (unsigned p = minimum - 9; p + 10 <= Capacity; ++p) {
+        const double periods = p * freq / rate;
+        const double off = std::fabs(periods - std::round(periods));
+        if (off <= closest) {
+            closest = off;
+            L = p;
         }
     }
-    if (bestMatched >= 2) {
-        L = bestAt;
-        return PartialMatch;
-    }
-    for (unsigned n = Capacity - 2;; --n) {
-        if (ref[n] < zero && ref[n + 1] >= zero) {
-            L = n;
-            return ZeroCrossing;
-        }
-        if (n == 0)
-            break;
-    }
-    L = 0;
-    return ZeroCrossing;
+    return ClosestPhase;
 }
+
+// Only the key table is wanted from the pitch model.
+class QuietListener : public PitchListener {
+public:
+    void InvalidateKey(int) override {}
+    void InvalidateKeyboard() override {}
+    void SetToneText(const char*) override {}
+    void PlayTone(double, int) override {}
+    void StopTone() override {}
+};
 
 }  // namespace
 
@@ -450,32 +462,35 @@ private slots:
     void loopPoints_data()
     {
         QTest::addColumn<double>("freq");
+        QTest::addColumn<int>("key");
         QTest::addColumn<unsigned>("rate");
         QTest::addColumn<unsigned>("bits");
         QTest::addColumn<unsigned>("channels");
         QTest::addColumn<unsigned>("table");
         QTest::addColumn<int>("kind");
-        QTest::newRow("c' 16-bit stereo") << 261.6255653 << 44100u << 16u << 2u << 0u << int(FullMatch);
-        QTest::newRow("c' 16-bit mono Regaal") << 261.6255653 << 44100u << 16u << 1u << 3u << -1;
-        QTest::newRow("c' 8-bit stereo") << 261.6255653 << 44100u << 8u << 2u << 0u << int(FullMatch);
-        QTest::newRow("c' 8-bit mono Regaal") << 261.6255653 << 44100u << 8u << 1u << 3u << int(FullMatch);
+        QTest::newRow("c' 16-bit stereo") << 261.6255653 << 0 << 44100u << 16u << 2u << 0u << int(FullMatch);
+        QTest::newRow("c' 16-bit mono Regaal") << 261.6255653 << 0 << 44100u << 16u << 1u << 3u << -1;
+        QTest::newRow("c' 8-bit stereo") << 261.6255653 << 0 << 44100u << 8u << 2u << 0u << int(FullMatch);
+        QTest::newRow("c' 8-bit mono Regaal") << 261.6255653 << 0 << 44100u << 8u << 1u << 3u << int(FullMatch);
+        // At a small left gain seven samples of 128 also recur near the falling
+        // zero crossing, half a period out.
+        QTest::newRow("Cs 16' 8-bit stereo 96000") << 34.64783 << 1 << 96000u << 8u << 2u << 0u << int(FullMatch);
+        QTest::newRow("F 16' 8-bit stereo 96000") << 43.65353 << 5 << 96000u << 8u << 2u << 0u << int(FullMatch);
         // Renders all 100,000 frames: the benchmark's worst case.
-        QTest::newRow("1234.5678 16-bit stereo") << 1234.5678 << 44100u << 16u << 2u << 0u << int(PartialMatch);
-        // Partial repeats of six, five, four and three samples, each with shorter ones later in the buffer.
-        QTest::newRow("partial 6") << 79.90108 << 44100u << 16u << 1u << 0u << int(PartialMatch);
-        QTest::newRow("partial 5") << 542.00868 << 44100u << 16u << 1u << 0u << int(PartialMatch);
-        QTest::newRow("partial 4") << 136.98496 << 44100u << 16u << 1u << 0u << int(PartialMatch);
-        QTest::newRow("partial 3") << 142.42152 << 44100u << 16u << 1u << 0u << int(PartialMatch);
-        QTest::newRow("low 16-bit mono at 44100") << 31.37371 << 44100u << 16u << 1u << 0u << int(ZeroCrossing);
-        QTest::newRow("low 16-bit stereo at 96000") << 34.12113 << 96000u << 16u << 2u << 0u << int(ZeroCrossing);
-        QTest::newRow("fs''' Prestant 16-bit 48000") << 2959.955 << 48000u << 16u << 1u << 1u << -1;
-        QTest::newRow("C 16' Holpijp 16-bit 22050") << 32.703 << 22050u << 16u << 2u << 2u << -1;
-        QTest::newRow("g''' Regaal 8-bit 22050") << 1567.98 << 22050u << 8u << 2u << 3u << -1;
+        QTest::newRow("1234.5678 16-bit stereo") << 1234.5678 << 0 << 44100u << 16u << 2u << 0u << int(ClosestPhase);
+        QTest::newRow("79.90108 16-bit mono") << 79.90108 << 0 << 44100u << 16u << 1u << 0u << int(ClosestPhase);
+        QTest::newRow("542.00868 16-bit mono") << 542.00868 << 0 << 44100u << 16u << 1u << 0u << int(ClosestPhase);
+        QTest::newRow("low 16-bit mono at 44100") << 31.37371 << 0 << 44100u << 16u << 1u << 0u << int(ClosestPhase);
+        QTest::newRow("low 16-bit stereo at 96000") << 34.12113 << 0 << 96000u << 16u << 2u << 0u << int(ClosestPhase);
+        QTest::newRow("fs''' Prestant 16-bit 48000") << 2959.955 << 0 << 48000u << 16u << 1u << 1u << -1;
+        QTest::newRow("C 16' Holpijp 16-bit 22050") << 32.703 << 0 << 22050u << 16u << 2u << 2u << -1;
+        QTest::newRow("g''' Regaal 8-bit 22050") << 1567.98 << 0 << 22050u << 8u << 2u << 3u << -1;
     }
 
     void loopPoints()
     {
         QFETCH(double, freq);
+        QFETCH(int, key);
         QFETCH(unsigned, rate);
         QFETCH(unsigned, bits);
         QFETCH(unsigned, channels);
@@ -483,19 +498,84 @@ private slots:
         QFETCH(int, kind);
         RecordingSoundPlayer player;
         Configure(*Wave, rate, bits, channels, table);
-        Wave->Play(freq, 0);
+        Wave->Play(freq, key);
         unsigned expected = 0;
-        const LoopKind found = ExpectedLoop(ReferenceSamples(*Wave), rate / 10, bits == 8 ? 128 : 0, expected);
+        const LoopKind found = ExpectedLoop(ReferenceSamples(*Wave), freq, rate, expected);
         if (kind >= 0)
             QCOMPARE(int(found), kind);
         const unsigned L = Wave->LoopLength();
         QCOMPARE(L, expected);
-        QVERIFY(L >= rate / 10 - 9 || found == ZeroCrossing);
+        QVERIFY(L >= rate / 10 - 9);
         QVERIFY(L < Capacity);
         QCOMPARE(player.Image.size(), std::size_t(44 + L * channels * bits / 8));
         if (found == FullMatch)
             for (unsigned n = 3; n <= 9; ++n)
                 QCOMPARE(SampleAt(*Wave, L + n), SampleAt(*Wave, n));
+    }
+
+    // Every playable key at 16', 8' and 1' in every output format: each loop
+    // holds a whole number of periods to within 0.01 cent and restarts
+    // seamlessly.
+    void everyKeyLoopsAtItsPitch_data()
+    {
+        QTest::addColumn<unsigned>("rank");
+        QTest::addColumn<unsigned>("table");
+        QTest::addColumn<unsigned>("rate");
+        const char* const footages[] = {"16'", "8'", "1'"};
+        const unsigned ranks[] = {1, 2, 16};
+        for (unsigned f = 0; f < 3; ++f)
+            for (unsigned table = 0; table < 4; ++table)
+                for (unsigned rate : {22050u, 44100u, 48000u, 96000u})
+                    QTest::addRow("%s table %u at %u", footages[f], table, rate) << ranks[f] << table << rate;
+    }
+
+    void everyKeyLoopsAtItsPitch()
+    {
+        QFETCH(unsigned, rank);
+        QFETCH(unsigned, table);
+        QFETCH(unsigned, rate);
+        Keyboard kb;
+        QuietListener listener;
+        PitchModel pitch(&kb, &listener);
+        kb.Compass = pitch.Compass;
+        pitch.RankFactor = rank;
+        pitch.GolfvormIndex = table;
+        pitch.SRateValue = rate;
+        pitch.ComputeFreqs();
+        QVERIFY(pitch.MaxKey > 0);
+
+        Wave->FillWaveTable(table);
+        // A restart at most two table entries off in phase changes a sample
+        // by no more than the steepest two steps of the table, plus rounding.
+        double steepest = 0.0;
+        for (unsigned i = 0; i + 1 < WaveAudio::TableSize; ++i)
+            steepest = std::max(steepest, std::fabs(Wave->WaveTable[i + 1] - Wave->WaveTable[i]));
+
+        RecordingSoundPlayer player;
+        for (unsigned bits : {8u, 16u})
+            for (unsigned channels : {1u, 2u}) {
+                Configure(*Wave, rate, bits, channels, table);
+                const unsigned block = channels * bits / 8;
+                for (int key = 0; key < pitch.MaxKey; ++key) {
+                    const double freq = kb.Freqs[key];
+                    Wave->Play(freq, key);
+                    const unsigned L = player.HeaderField(40, 4) / block;
+                    const QString where = QString("key %1 (%2 Hz), %3 bits, %4 ch, loop %5")
+                                              .arg(key)
+                                              .arg(freq, 0, 'f', 5)
+                                              .arg(bits)
+                                              .arg(channels)
+                                              .arg(L);
+                    QVERIFY2(L >= rate / 10 - 9 && L + 10 <= Capacity, qPrintable(where));
+                    const double cents = LoopCents(freq, rate, L);
+                    QVERIFY2(std::fabs(cents) <= 0.01, qPrintable(QString("%1: %2 cent").arg(where).arg(cents)));
+                    const int allowed = int(2.0 * steepest * (bits == 8 ? 127.0 : 32767.0)) + 1;
+                    for (unsigned c = 0; c < channels; ++c)
+                        for (unsigned n = 3; n <= 9; ++n)
+                            if (std::abs(SampleAt(*Wave, L + n, c) - SampleAt(*Wave, n, c)) > allowed)
+                                QFAIL(qPrintable(QString("%1: seam at frame %2, channel %3").arg(where).arg(n).arg(c)));
+                }
+            }
     }
 
     // Just below the Fluit limit the phase product reaches about 1.6e9, within 32 bits.
