@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "app/AppIdentity.h"
 #include "platform/DialogMessageSink.h"
 #include "platform/Messages.h"
 #include "platform/PulseSoundPlayer.h"
@@ -15,10 +16,7 @@ int main(int argc, char** argv)
     setpriority(PRIO_PROCESS, 0, -5);
 
     QApplication app(argc, argv);
-    QApplication::setOrganizationName("Hollomark");
-    QApplication::setApplicationName("Velmo8");
-    QApplication::setApplicationDisplayName("Velmo");
-    QApplication::setDesktopFileName("nl.hollomark.Velmo");
+    AppIdentity::Apply();
 
     DialogMessageSink dialogs;
     Messages::SetSink(&dialogs);
