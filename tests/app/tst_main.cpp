@@ -23,10 +23,10 @@
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QRadioButton>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -135,9 +135,8 @@ private slots:
         const struct {
             DecimalUpDown* Field;
             double Value;
-        } values[] = {{m.AUpDown, 415},  {m.AUpDown, 465}, {m.AUpDown, 443.2}, {m.TUpDown, 0},
-                      {m.TUpDown, 29.9}, {m.HUpDown, 30},  {m.HUpDown, 100},   {m.PUpDown, 900},
-                      {m.PUpDown, 1013}, {m.PUpDown, 1100}};
+        } values[] = {{m.AUpDown, 415}, {m.AUpDown, 465}, {m.AUpDown, 443.2}, {m.TUpDown, 0},    {m.TUpDown, 29.9},
+                      {m.HUpDown, 30},  {m.HUpDown, 100}, {m.PUpDown, 900},   {m.PUpDown, 1013}, {m.PUpDown, 1100}};
         for (const auto& [field, value] : values) {
             field->SetValue(value);
             verify(qPrintable(field->text()));
@@ -298,10 +297,14 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("sign");
-        QTest::newRow("nl_NL") << "nl_NL" << ",";
-        QTest::newRow("en_US") << "en_US" << ".";
-        QTest::newRow("de_DE") << "de_DE" << ",";
-        QTest::newRow("C") << "C" << ".";
+        QTest::newRow("nl_NL") << "nl_NL"
+                               << ",";
+        QTest::newRow("en_US") << "en_US"
+                               << ".";
+        QTest::newRow("de_DE") << "de_DE"
+                               << ",";
+        QTest::newRow("C") << "C"
+                           << ".";
     }
     void panelNumbersFollowTheLocale()
     {
