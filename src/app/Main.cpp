@@ -212,15 +212,18 @@ void Main::InitializeComponent()
     Dummy->setGeometry(304, 104, 48, 20);
     Dummy->lower();
     Dummy->installEventFilter(this);
+    // The Menu key would open its Undo/Cut/Paste menu over the manual.
+    Dummy->setContextMenuPolicy(Qt::PreventContextMenu);
 
     AUpDown = new DecimalUpDown(415, 465, 0.1, 1, 440, client);
     TUpDown = new DecimalUpDown(0, 30, 0.1, 1, 20, client);
     HUpDown = new DecimalUpDown(30, 100, 1, 0, 60, client);
     PUpDown = new DecimalUpDown(900, 1100, 1, 0, 1000, client);
     for (DecimalUpDown* upDown : {AUpDown, TUpDown, HUpDown, PUpDown}) {
-        upDown->setLocale(QLocale::c());
         upDown->setCursor(Qt::ArrowCursor);
         upDown->raise();
+        // Typing keeps the field open as a change of value does.
+        connect(upDown, &DecimalUpDown::Typed, this, [this] { TimerCounter = 50; });
     }
 
     timer1 = new QTimer(this);
@@ -233,6 +236,7 @@ void Main::InitializeComponent()
     }
     connect(statusBar1, &PanelBar::PanelClicked, this, &Main::statusBar1_PanelClick);
     connect(statusBar2, &PanelBar::PanelClicked, this, &Main::statusBar2_PanelClick);
+    connect(statusBar1, &PanelBar::PanelsMoved, this, &Main::PlaceUpDowns);
     connect(AUpDown, &DecimalUpDown::ValueChanged, this, &Main::AUpDown_ValueChanged);
     connect(TUpDown, &DecimalUpDown::ValueChanged, this, &Main::TUpDown_ValueChanged);
     connect(HUpDown, &DecimalUpDown::ValueChanged, this, &Main::HUpDown_ValueChanged);
@@ -333,14 +337,14 @@ void Main::MyInit()
     statusBar1->SetText(P, PlainNumber::Format(Pitch.PValue) + " hPa.");
 
     BitsValue = Regio->GetBitsFromRegistry();
-    statusBar1->SetText(Bits, QString::number(BitsValue));
+    statusBar1->SetText(Bits, PlainNumber::Format(BitsValue));
     Wave->SetBitsperSample(BitsValue);
     MSValue = Regio->GetChanFromRegistry();
     statusBar1->SetText(MS, MSValue == 1 ? "M" : "S");
     Wave->SetChannels(MSValue);
     Wave->SetVolume(1.0);
     Pitch.SRateValue = Regio->GetSrateFromRegistry();
-    statusBar1->SetText(Samplerate, QString::number(Pitch.SRateValue));
+    statusBar1->SetText(Samplerate, PlainNumber::Format(Pitch.SRateValue));
     Wave->SetSampleRate(Pitch.SRateValue);
 
     Pitch.GolfvormIndex = Regio->GetWaveFromRegistry();
@@ -442,10 +446,10 @@ void Main::SetCaption()
 
 void Main::SetCalibrateFromA()
 {
-    // The slider only shows the reference pitch; a pitch beyond its range
-    // leaves it at its end instead of pulling the pitch back into range.
+    // A pitch beyond the slider's range rests its handle at the end; a click
+    // still steps from the pitch itself.
     const QSignalBlocker quiet(Calibrate);
-    Calibrate->setValue(int(std::lround(Pitch.AValue * 10.0)));
+    Calibrate->SetValue(int(std::lround(Pitch.AValue * 10.0)));
 }
 
 void Main::PlaceUpDowns()
@@ -565,7 +569,7 @@ void Main::statusBar1_PanelClick(int panel, Qt::MouseButton button, int clicks)
         if (Locked(LockBitsBit))
             return;
         BitsValue = BitsValue == 16 ? 8 : 16;
-        statusBar1->SetText(Bits, QString::number(BitsValue));
+        statusBar1->SetText(Bits, PlainNumber::Format(BitsValue));
         Regio->SetBitsToRegistry(BitsValue);
         Wave->SetBitsperSample(BitsValue);
         GotoKey(Pitch.KeyOn);
@@ -587,7 +591,7 @@ void Main::statusBar1_PanelClick(int panel, Qt::MouseButton button, int clicks)
         case 22050: Pitch.SRateValue = 44100; break;
         default: break;
         }
-        statusBar1->SetText(Samplerate, QString::number(Pitch.SRateValue));
+        statusBar1->SetText(Samplerate, PlainNumber::Format(Pitch.SRateValue));
         Regio->SetSrateToRegistry(Pitch.SRateValue);
         Wave->SetSampleRate(Pitch.SRateValue);
         GetMaxKey();
@@ -697,7 +701,7 @@ void Main::PUpDown_ValueChanged()
 void Main::Calibrate_ValueChanged()
 {
     // Tenths of a hertz as an exact decimal; the up-down does the rest.
-    AUpDown->SetValue(Calibrate->value() / 10.0);
+    AUpDown->SetValue(Calibrate->Value() / 10.0);
 }
 
 void Main::Volume_ValueChanged()

@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "app/AppIdentity.h"
 #include "platform/DialogMessageSink.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/Messages.h"
@@ -16,10 +17,7 @@ int main(int argc, char** argv)
     setpriority(PRIO_PROCESS, 0, -5);
 
     QApplication app(argc, argv);
-    QApplication::setOrganizationName("Hollomark");
-    QApplication::setApplicationName("Velmo8");
-    QApplication::setApplicationDisplayName("Velmo");
-    QApplication::setDesktopFileName("nl.hollomark.Velmo");
+    AppIdentity::Apply();
     FontSubstitutes::Install();
 
     DialogMessageSink dialogs;

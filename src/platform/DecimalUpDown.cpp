@@ -2,6 +2,8 @@
 
 #include "platform/PlainNumber.h"
 
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QStyle>
 
 DecimalUpDown::DecimalUpDown(QWidget* parent) : QDoubleSpinBox(parent)
@@ -70,16 +72,57 @@ int DecimalUpDown::Decimals() const
 
 QString DecimalUpDown::DecimalText() const
 {
-    return PlainNumber::Format(value());
+    return PlainNumber::Format(value(), locale());
+}
+
+bool DecimalUpDown::Unconfirmed() const
+{
+    return lineEdit()->text() != textFromValue(value());
+}
+
+void DecimalUpDown::keyPressEvent(QKeyEvent* event)
+{
+    emit Typed();
+    QDoubleSpinBox::keyPressEvent(event);
+}
+
+void DecimalUpDown::focusOutEvent(QFocusEvent* event)
+{
+    const bool elsewhere = event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+    if (!elsewhere || !Unconfirmed()) {
+        QDoubleSpinBox::focusOutEvent(event);
+        return;
+    }
+    // The spin box would take the typed text as confirmed; keep it typed
+    // instead, to be confirmed or dropped when the user is back.
+    const QString typed = lineEdit()->text();
+    const int cursor = lineEdit()->cursorPosition();
+    setValue(value());
+    QDoubleSpinBox::focusOutEvent(event);
+    lineEdit()->setText(typed);
+    lineEdit()->setCursorPosition(cursor);
+}
+
+void DecimalUpDown::hideEvent(QHideEvent* event)
+{
+    // Before the focus leaves the hidden field, which would confirm the text.
+    if (!event->spontaneous() && Unconfirmed())
+        setValue(value());
+    QDoubleSpinBox::hideEvent(event);
 }
 
 void DecimalUpDown::stepBy(int steps)
 {
-    // A typed but not yet committed number is where the step starts from.
-    interpretText();
+    // A typed number is where the step starts from; only the stepped value
+    // takes effect.
+    double from = value();
+    QString typed = lineEdit()->text();
+    int position = lineEdit()->cursorPosition();
+    if (Unconfirmed() && validate(typed, position) == QValidator::Acceptable)
+        from = valueFromText(typed);
     // setValue rounds through the decimal text of decimals() places, which
     // removes the binary error the addition brings in.
-    setValue(value() + steps * singleStep());
+    setValue(from + steps * singleStep());
     if (style()->styleHint(QStyle::SH_SpinBox_SelectOnStep, nullptr, this))
         selectAll();
 }

@@ -6,8 +6,10 @@
 // goes through the decimal text, so 440 stepped up by 0.1 five times is
 // exactly 440.5, and Value() is the double that reading that decimal gives.
 // Shows the decimal sign of its locale() and accepts both ',' and '.' typed
-// as decimal sign. A typed value takes effect on Enter, on a step or when
-// the field loses the focus. Steps stop at the range ends (no wrapping).
+// as decimal sign. A typed value takes effect only when confirmed: on Enter,
+// on a step, or when the focus moves to another control of the window. Losing
+// the focus to another window or a pop-up menu confirms nothing, and hiding
+// the field throws an unconfirmed value away. Steps stop at the range ends.
 // Threading: user-interface thread only.
 class DecimalUpDown : public QDoubleSpinBox {
     Q_OBJECT
@@ -27,9 +29,11 @@ public:
     void SetDecimals(int decimals);
     int Decimals() const;
 
-    // The value as a plain number with as many decimals as it holds and '.'
-    // as decimal sign: "440", "440.5", "20.5".
+    // The value as a plain number with as many decimals as it holds, in the
+    // field's locale: "440", "440.5" ("440,5" in Dutch).
     QString DecimalText() const;
+    // Whether the text differs from the value in force: typed, not confirmed.
+    bool Unconfirmed() const;
 
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
@@ -40,6 +44,13 @@ signals:
     // The value changed, by the user or by the program; not raised when the
     // program sets the value the field already holds.
     void ValueChanged(double value);
+    // A key was pressed in the field, whatever it does to the text.
+    void Typed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QString WithLocaleDecimalSign(QString text) const;

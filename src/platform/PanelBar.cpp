@@ -1,5 +1,6 @@
 #include "platform/PanelBar.h"
 
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,11 +8,13 @@
 #include <QToolTip>
 #include <qdrawutil.h>
 
+#include <cmath>
+
 namespace {
-// Room between a panel's border and its text, on each side.
-constexpr int TextMargin = 4;
 // A fitted panel never shrinks below this, so an empty one stays clickable.
 constexpr int MinimumFittedWidth = 10;
+// The panel border, one pixel on each side.
+constexpr int BorderWidth = 1;
 }
 
 PanelBar::PanelBar(QWidget* parent) : QWidget(parent)
@@ -60,10 +63,7 @@ void PanelBar::SetText(int panel, const QString& text)
     if (!Valid(panel) || Panels[panel].Text == text)
         return;
     Panels[panel].Text = text;
-    if (Panels[panel].FixedWidth == 0)
-        UpdateWidths();
-    else
-        update(PanelRect(panel));
+    UpdateWidths();
 }
 
 QString PanelBar::Text(int panel) const
@@ -103,6 +103,11 @@ QRect PanelBar::PanelRect(int panel) const
     for (int i = 0; i < panel; ++i)
         left += Panels[i].Width;
     return QRect(left, 0, Panels[panel].Width, height());
+}
+
+QRect PanelBar::TextRect(int panel) const
+{
+    return PanelRect(panel).adjusted(BorderWidth + TextMargin, BorderWidth, -BorderWidth - TextMargin, -BorderWidth);
 }
 
 int PanelBar::PanelAt(const QPoint& point) const
@@ -150,12 +155,12 @@ QSize PanelBar::sizeHint() const
         width += panel.Width;
     if (Grip)
         width += Grip->sizeHint().width();
-    return QSize(width, BarHeight);
+    return QSize(width, height());
 }
 
 QSize PanelBar::minimumSizeHint() const
 {
-    return QSize(0, BarHeight);
+    return QSize(0, height());
 }
 
 bool PanelBar::event(QEvent* e)
@@ -185,11 +190,10 @@ void PanelBar::paintEvent(QPaintEvent*)
     for (int i = 0; i < Count(); ++i) {
         const Panel& panel = Panels[i];
         const QRect area = PanelRect(i);
-        qDrawShadePanel(&painter, area, palette(), panel.Border == Sunken, 1);
-        const QRect textArea = area.adjusted(TextMargin, 1, -TextMargin, -1);
+        qDrawShadePanel(&painter, area, palette(), panel.Border == Sunken, BorderWidth);
         painter.save();
-        painter.setClipRect(area.adjusted(1, 1, -1, -1));
-        painter.drawText(textArea, int(panel.Alignment | Qt::AlignVCenter) | Qt::TextSingleLine, panel.Text);
+        painter.setClipRect(area.adjusted(BorderWidth, BorderWidth, -BorderWidth, -BorderWidth));
+        painter.drawText(TextRect(i), int(panel.Alignment | Qt::AlignVCenter) | Qt::TextSingleLine, panel.Text);
         painter.restore();
     }
 }
@@ -221,7 +225,7 @@ void PanelBar::resizeEvent(QResizeEvent* e)
 void PanelBar::changeEvent(QEvent* e)
 {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::FontChange)
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
         UpdateWidths();
 }
 
@@ -232,15 +236,37 @@ bool PanelBar::Valid(int panel) const
 
 int PanelBar::FittingWidth(const QString& text) const
 {
-    return qMax(MinimumFittedWidth, fontMetrics().horizontalAdvance(text) + 2 * TextMargin + 2);
+    // Fractional metrics, rounded up: at a fractional scale the rounded
+    // integer advance can be a pixel short. The ink may also reach past the
+    // advance (italic, overhanging glyphs).
+    const QFontMetricsF metrics(font());
+    const qreal ink = std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).width());
+    return std::max(MinimumFittedWidth, int(std::ceil(ink)) + 2 * (TextMargin + BorderWidth));
+}
+
+int PanelBar::FittingHeight() const
+{
+    const QFontMetricsF metrics(font());
+    return std::max(BarHeight, int(std::ceil(metrics.height())) + 2 * (BorderWidth + 1));
 }
 
 void PanelBar::UpdateWidths()
 {
-    for (Panel& panel : Panels)
-        panel.Width = panel.FixedWidth > 0 ? panel.FixedWidth : FittingWidth(panel.Text);
+    bool moved = false;
+    for (Panel& panel : Panels) {
+        const int width = std::max(panel.FixedWidth, FittingWidth(panel.Text));
+        moved = moved || width != panel.Width;
+        panel.Width = width;
+    }
+    const int barHeight = FittingHeight();
+    if (barHeight != height()) {
+        setFixedHeight(barHeight);
+        moved = true;
+    }
     updateGeometry();
     update();
+    if (moved)
+        emit PanelsMoved();
 }
 
 void PanelBar::PlaceGrip()

@@ -1,11 +1,11 @@
 #include "platform/PlainNumber.h"
 
-#include <QLocale>
-
-QString PlainNumber::Format(double value)
+QString PlainNumber::Format(double value, const QLocale& locale)
 {
     // Negative zero would otherwise read "-0".
     if (value == 0.0)
-        return QStringLiteral("0");
-    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+        value = 0.0;
+    QLocale plain = locale;
+    plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
+    return plain.toString(value, 'f', QLocale::FloatingPointShortest);
 }

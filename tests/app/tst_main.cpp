@@ -1,4 +1,5 @@
 #include "analysis/Analyse.h"
+#include "app/AppIdentity.h"
 #include "app/Main.h"
 #include "audio/WaveAudio.h"
 #include "common/RecordingMessageSink.h"
@@ -8,6 +9,8 @@
 #include "keyboard/Keyboard.h"
 #include "keyboard/KeyboardPanel.h"
 #include "platform/DecimalUpDown.h"
+#include "platform/DialogMessageSink.h"
+#include "platform/Messages.h"
 #include "platform/PanelBar.h"
 #include "platform/TickSlider.h"
 #include "settings/RegistryIO.h"
@@ -15,13 +18,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 #include <memory>
@@ -71,12 +79,288 @@ struct Window {
     }
 };
 
+// Every panel of the bar holds its whole text, clear of its one-pixel border
+// with at least two pixels to spare on either side.
+void VerifyTextsFit(const PanelBar& bar, const char* state)
+{
+    const QFontMetricsF metrics(bar.font());
+    for (int panel = 0; panel < bar.Count(); ++panel) {
+        const QString text = bar.Text(panel);
+        const qreal width = std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).width());
+        const QRect rect = bar.PanelRect(panel);
+        QVERIFY2(width + 2 * (1 + 2) <= rect.width() && metrics.height() + 2 <= rect.height(),
+                 qPrintable(QString("%1: \"%2\" needs %3 x %4, panel %5 is %6 x %7")
+                                .arg(state, text)
+                                .arg(width)
+                                .arg(metrics.height())
+                                .arg(bar.Name(panel))
+                                .arg(rect.width())
+                                .arg(rect.height())));
+    }
+}
+
 }
 
 class TestMain : public QObject {
     Q_OBJECT
 private slots:
     void init() { VelmoTest::ClearSettings(); }
+    void cleanup() { QLocale::setDefault(QLocale::system()); }
+
+    void panelTextsFit_data()
+    {
+        QTest::addColumn<QFont>("font");
+        QTest::newRow("design face") << QFont();
+        QTest::newRow("DejaVu Serif 12") << QFont("DejaVu Serif", 12);
+        QTest::newRow("Liberation Sans 16 bold") << QFont("Liberation Sans", 16, QFont::Bold);
+    }
+    void panelTextsFit()
+    {
+        QFETCH(QFont, font);
+        QLocale::setDefault(QLocale("nl_NL"));
+        QTemporaryDir dir;
+        const QString scale = writeScale(dir.path(), "Werckmeister III (Bach-Kellner).scl", false);
+        Window w;
+        Main& m = *w.W;
+        if (font != QFont())
+            m.setFont(font);
+        const auto verify = [&](const char* state) {
+            VerifyTextsFit(*m.statusBar1, state);
+            VerifyTextsFit(*m.statusBar2, state);
+            // The pop-up fields still lie over their panels.
+            QCOMPARE(m.PUpDown->geometry(), m.statusBar1->PanelRect(m.P).translated(m.statusBar1->pos()));
+            QCOMPARE(m.AUpDown->geometry(), m.statusBar1->PanelRect(m.A).translated(m.statusBar1->pos()));
+        };
+        verify("start");
+        const struct {
+            DecimalUpDown* Field;
+            double Value;
+        } values[] = {{m.AUpDown, 415}, {m.AUpDown, 465}, {m.AUpDown, 443.2}, {m.TUpDown, 0},    {m.TUpDown, 29.9},
+                      {m.HUpDown, 30},  {m.HUpDown, 100}, {m.PUpDown, 900},   {m.PUpDown, 1013}, {m.PUpDown, 1100}};
+        for (const auto& [field, value] : values) {
+            field->SetValue(value);
+            verify(qPrintable(field->text()));
+        }
+        for (int i = 0; i < 8; ++i) {
+            w.Click1(m.Voet);
+            w.Click1(m.Golfvorm);
+            w.Click1(m.Samplerate);
+            w.Click1(m.Bits);
+            w.Click1(m.MS);
+            verify(qPrintable(w.Text(m.Voet)));
+        }
+        w.Click2(m.Vt1);
+        w.Click2(m.Fluit);
+        w.ClickKey(55);
+        QVERIFY(!w.Text(m.ToneOn).isEmpty());
+        verify("highest key");
+        m.OpenSysteem = [&] { return scale; };
+        w.Click1(m.Systeem);
+        verify("long scale name");
+    }
+
+    // "443.2" typed one key per one and a half seconds (15 ticks), then left
+    // as the row says.
+    void typedPitchTakesEffectOnlyWhenConfirmed_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<double>("pitch");
+        QTest::newRow("Enter") << "enter" << 443.2;
+        QTest::newRow("arrow step") << "up" << 443.3;
+        QTest::newRow("focus to another field") << "other field" << 443.2;
+        QTest::newRow("left alone") << "alone" << 440.0;
+    }
+    void typedPitchTakesEffectOnlyWhenConfirmed()
+    {
+        QFETCH(QString, how);
+        QFETCH(double, pitch);
+        Window w;
+        Main& m = *w.W;
+        m.timer1_Tick();
+        QVERIFY(QTest::qWaitForWindowActive(m.windowHandle()));
+        w.ClickKey(33);
+        w.Click1(m.A);
+        m.timer1->stop();  // ticks by hand
+        QVERIFY(m.AUpDown->isVisible());
+        QVERIFY(m.AUpDown->hasFocus());
+        const int plays = w.Player.Plays;
+        QTest::keyClick(m.AUpDown, Qt::Key_A, Qt::ControlModifier);
+        for (QChar c : QString("443.2")) {
+            QTest::keyClick(m.AUpDown, c.toLatin1());
+            for (int tick = 0; tick < 15; ++tick)
+                m.timer1_Tick();
+            QVERIFY2(m.AUpDown->isVisible(), "each key keeps the field open");
+            QCOMPARE(m.Pitch.AValue, 440.0);
+            QCOMPARE(w.Text(m.A), QString("440 Hz"));
+            QVERIFY(!SettingsFile(VelmoTest::SettingsFile()).Read("A"));
+            QCOMPARE(w.Player.Plays, plays);
+        }
+
+        if (how == "enter")
+            QTest::keyClick(m.AUpDown, Qt::Key_Return);
+        else if (how == "up")
+            QTest::keyClick(m.AUpDown, Qt::Key_Up);
+        else if (how == "other field")
+            w.Click1(m.T);
+        for (int tick = 0; tick < 50; ++tick)
+            m.timer1_Tick();
+
+        QVERIFY(m.AUpDown->isHidden());
+        QCOMPARE(m.Pitch.AValue, pitch);
+        QCOMPARE(m.AUpDown->Value(), pitch);
+        const QString text = QString::number(pitch);
+        QCOMPARE(w.Text(m.A), text + " Hz");
+        QCOMPARE(SettingsFile(VelmoTest::SettingsFile()).Read("A").value_or("-"), pitch == 440.0 ? "-" : text);
+        QCOMPARE(w.Player.Plays, plays + (pitch == 440.0 ? 0 : 1));
+        QCOMPARE(w.Text(m.ToneOn), QString::asprintf("a' %12.5f", pitch));
+        // Opened again, the field shows the pitch in force.
+        w.Click1(m.A);
+        QCOMPARE(m.AUpDown->text(), QString::number(pitch, 'f', 1));
+    }
+
+    void calibrationClickMovesOneStep_data()
+    {
+        QTest::addColumn<double>("pitch");
+        QTest::addColumn<Qt::MouseButton>("button");
+        for (double pitch : {415.0, 425.3, 429.9, 430.0, 440.0, 449.9, 450.0, 457.2, 465.0})
+            for (Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton})
+                QTest::addRow("%.1f %s", pitch, button == Qt::LeftButton ? "left" : "middle") << pitch << button;
+    }
+    void calibrationClickMovesOneStep()
+    {
+        QFETCH(double, pitch);
+        QFETCH(Qt::MouseButton, button);
+        Window w;
+        Main& m = *w.W;
+        // The slider within the offscreen screen's 800 pixels.
+        m.move(-150, 0);
+        // Every point along the slider, above, on and below the handle: never
+        // more than one step, and only towards the pointer. (The slider's
+        // ends, outside its groove, may do nothing.)
+        m.AUpDown->SetValue(pitch);
+        QCOMPARE(m.Pitch.AValue, pitch);
+        // Steps of a tenth; 99 when the pitch in use is not the one stored.
+        const auto click = [&](int y) -> double {
+            m.AUpDown->SetValue(pitch);
+            QTest::mouseClick(m.Calibrate, button, {}, QPoint(m.Calibrate->HandleRect().center().x(), y));
+            if (RegistryIO().GetAFromRegistry() != m.Pitch.AValue)
+                return 99;
+            return std::round((m.Pitch.AValue - pitch) * 10);
+        };
+        for (int y = 0; y < m.Calibrate->height(); y += 6) {
+            const QRect handle = m.Calibrate->HandleRect();
+            const double step = click(y);
+            const int middle = handle.center().y();
+            const bool allowed = step == 0 || (step == 1 && y < middle) || (step == -1 && y > middle);
+            QVERIFY2(allowed, qPrintable(QString("y %1, handle %2..%3: A %4")
+                                             .arg(y)
+                                             .arg(handle.top())
+                                             .arg(handle.bottom())
+                                             .arg(m.Pitch.AValue)));
+        }
+        // Halfway between the handle and either end: one step that way.
+        m.AUpDown->SetValue(pitch);
+        const QRect handle = m.Calibrate->HandleRect();
+        if (handle.top() > 10)
+            QCOMPARE(click(handle.top() / 2), pitch < 465 ? 1.0 : 0.0);
+        if (m.Calibrate->height() - handle.bottom() > 10)
+            QCOMPARE(click((handle.bottom() + m.Calibrate->height()) / 2), pitch > 415 ? -1.0 : 0.0);
+    }
+
+    void captionsAreExact()
+    {
+        AppIdentity::Apply();
+        // A display name set by the program would be appended by the desktop
+        // to every caption, the main window's and each message box's.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        QCOMPARE(QCoreApplication::applicationName(), QString("Velmo8"));  // the settings file's name
+        Window w;
+        QCOMPARE(w.W->windowTitle(), QString("Velmo 8.0 (Linux)"));
+        QCOMPARE(w.W->windowHandle()->title(), QString("Velmo 8.0 (Linux)"));
+
+        DialogMessageSink dialogs;
+        Messages::SetSink(&dialogs);
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            caption = box->windowHandle()->title();
+            box->accept();
+        });
+        Messages::MessageBoxA("Error reading Scala file", "Reset to Evenredig", Messages::StyleOk);
+        Messages::SetSink(&w.Messages);
+        QCOMPARE(caption, QString("Reset to Evenredig"));
+    }
+
+    void panelNumbersFollowTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("sign");
+        QTest::newRow("nl_NL") << "nl_NL"
+                               << ",";
+        QTest::newRow("en_US") << "en_US"
+                               << ".";
+        QTest::newRow("de_DE") << "de_DE"
+                               << ",";
+        QTest::newRow("C") << "C"
+                           << ".";
+    }
+    void panelNumbersFollowTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, sign);
+        QLocale::setDefault(QLocale(locale));
+        RegistryIO r;
+        r.SetAToRegistry(441.5);
+        r.SetTToRegistry(20.5);
+        r.SetPToRegistry(1013);
+        r.SetSrateToRegistry(96000);
+        Window w;
+        Main& m = *w.W;
+        QCOMPARE(w.Text(m.A), "441" + sign + "5 Hz");
+        QCOMPARE(w.Text(m.T), "20" + sign + QString::fromUtf8("5 °C."));
+        QCOMPARE(w.Text(m.P), QString("1013 hPa."));
+        QCOMPARE(w.Text(m.Samplerate), QString("96000"));
+        QCOMPARE(m.AUpDown->text(), "441" + sign + "5");
+        // Typed with either sign.
+        m.timer1_Tick();
+        QVERIFY(QTest::qWaitForWindowActive(m.windowHandle()));
+        for (const QString& typed : {QString("442,5"), QString("443.5")}) {
+            w.Click1(m.A);
+            QTest::keyClick(m.AUpDown, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(m.AUpDown, typed);
+            QTest::keyClick(m.AUpDown, Qt::Key_Return);
+            const QString shown = QString(typed).replace(QRegularExpression("[.,]"), sign);
+            QCOMPARE(w.Text(m.A), shown + " Hz");
+            QCOMPARE(m.Pitch.AValue, QString(typed).replace(',', '.').toDouble());
+        }
+        w.Click1(m.T);
+        m.TUpDown->stepBy(3);
+        QCOMPARE(w.Text(m.T), "20" + sign + QString::fromUtf8("8 °C."));
+        QCOMPARE(RegistryIO().GetTFromRegistry(), 20.8);
+    }
+
+    void menuKeyOnTheManualOpensNothing()
+    {
+        Window w;
+        Main& m = *w.W;
+        m.timer1_Tick();
+        QVERIFY(QTest::qWaitForWindowActive(m.windowHandle()));
+        w.ClickKey(33);
+        QCOMPARE(QApplication::focusWidget(), m.Dummy);
+        QTest::keyClick(m.Dummy, Qt::Key_Menu);
+        // The desktop follows the Menu key with a keyboard context-menu request
+        // to the window, which hands it to the focused control.
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(10, 10), m.mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(m.windowHandle(), &request);
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup)
+            popup->close();
+        QVERIFY2(!popup, popup ? popup->metaObject()->className() : "");
+        QCOMPARE(m.Pitch.KeyOn, 33);
+        QVERIFY(m.Dummy->text().isEmpty());
+    }
 
     void firstStart()
     {

@@ -5,8 +5,11 @@
 #include "platform/TickSlider.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QToolTip>
 
@@ -15,8 +18,9 @@
 namespace {
 const QString BarTip = QStringLiteral("Klik rechts voor meeer opties");
 
-// The main window's status bar as it is built: fixed panels, then fitted ones,
-// then one fixed again; the last panel has no tooltip of its own here.
+// The main window's status bar as it is built: panels of given width, then
+// fitted ones, then one of given width again; short texts that fit the given
+// widths; the last panel has no tooltip of its own here.
 std::unique_ptr<PanelBar> StatusBar()
 {
     auto bar = std::make_unique<PanelBar>();
@@ -25,7 +29,7 @@ std::unique_ptr<PanelBar> StatusBar()
     bar->AddPanel("A", "A", "A=...Hz", 52);
     bar->AddPanel("T", "Temp", QString::fromUtf8("Omgevingstemperatuur in °C."), 52);
     bar->AddPanel("H", "RV", "Relatieve luchtvochtigheid", 52);
-    bar->AddPanel("P", "Luchtdruk", "Luchtdruk in hPa", 52);
+    bar->AddPanel("P", "hPa", "Luchtdruk in hPa", 52);
     bar->AddPanel("Bits", "Bits", "Bits per sample");
     bar->AddPanel("MS", "MS", "Mono / Stereo");
     bar->AddPanel("ToneOn", "", "", 100);
@@ -38,6 +42,40 @@ QPoint Inside(const PanelBar& bar, int panel)
 {
     return bar.PanelRect(panel).center();
 }
+
+// The text of a panel lies wholly inside it: clear of its one-pixel border
+// with at least two pixels to spare on either side.
+bool TextFits(const PanelBar& bar, int panel, QString* why)
+{
+    const QFontMetricsF metrics(bar.font());
+    const QString text = bar.Text(panel);
+    const qreal width = std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).width());
+    const QRect rect = bar.PanelRect(panel);
+    if (width + 2 * (1 + 2) <= rect.width() && metrics.height() + 2 <= rect.height())
+        return true;
+    *why = QString("\"%1\" needs %2 x %3, panel %4 is %5 x %6")
+               .arg(text)
+               .arg(width)
+               .arg(metrics.height())
+               .arg(bar.Name(panel))
+               .arg(rect.width())
+               .arg(rect.height());
+    return false;
+}
+
+// A window with a field and a second control to move the focus to.
+struct FieldWindow {
+    QWidget Top;
+    DecimalUpDown* Field = new DecimalUpDown(415, 465, 0.1, 1, 440, &Top);
+    QLineEdit* Other = new QLineEdit(&Top);
+    FieldWindow()
+    {
+        Other->move(0, 40);
+        Top.show();
+        Top.activateWindow();
+        Field->setFocus();
+    }
+};
 }
 
 class TestWidgets : public QObject {
@@ -175,13 +213,64 @@ private slots:
         QCOMPARE(bar->Text(bits), QString("Bits"));
     }
 
-    void fixedPanelKeepsItsWidth()
+    void panelGrowsPastItsWidthForItsText()
     {
         auto bar = StatusBar();
+        QSignalSpy moved(bar.get(), &PanelBar::PanelsMoved);
         const int systeem = bar->PanelIndex("Systeem");
         bar->SetText(systeem, "Werckmeister III, a long temperament name");
+        QVERIFY(bar->PanelRect(systeem).width() > 100);
+        QCOMPARE(bar->PanelRect(bar->PanelIndex("A")).left(), bar->PanelRect(systeem).width());
+        QCOMPARE(moved.count(), 1);
+        // Never narrower than given, also for a short text.
+        bar->SetText(systeem, "x");
         QCOMPARE(bar->PanelRect(systeem).width(), 100);
         QCOMPARE(bar->PanelRect(bar->PanelIndex("A")).left(), 100);
+        QCOMPARE(moved.count(), 2);
+    }
+
+    void panelTextsFitAtAnyFont_data()
+    {
+        QTest::addColumn<QFont>("font");
+        QFont design("Arial");
+        design.setPointSizeF(8.25);
+        QTest::newRow("design face") << design;
+        QTest::newRow("DejaVu Sans 11") << QFont("DejaVu Sans", 11);
+        QFont serif("Liberation Serif", 16);
+        serif.setItalic(true);
+        QTest::newRow("Liberation Serif 16 italic") << serif;
+        QTest::newRow("DejaVu Sans 24 bold") << QFont("DejaVu Sans", 24, QFont::Bold);
+        QFont tiny("Liberation Sans");
+        tiny.setPixelSize(6);
+        QTest::newRow("6 pixels") << tiny;
+    }
+
+    void panelTextsFitAtAnyFont()
+    {
+        QFETCH(QFont, font);
+        auto bar = StatusBar();
+        bar->setFont(font);
+        const QStringList texts = {QString::fromUtf8("1013 hPa."),
+                                   QString::fromUtf8("29,9 °C."),
+                                   "100 % rv.",
+                                   "465 Hz",
+                                   "- Evenredig -",
+                                   "Werckmeister III (1691)",
+                                   "WWWWWW",
+                                   "g\'\'\'  7040.00000",
+                                   "",
+                                   "1 3/5\'"};
+        for (const QString& text : texts)
+            for (int panel = 0; panel < bar->Count(); ++panel) {
+                bar->SetText(panel, text);
+                QString why;
+                QVERIFY2(TextFits(*bar, panel, &why), qPrintable(why));
+            }
+        // Going back to the design font gives the design height again.
+        QFont design("Arial");
+        design.setPointSizeF(8.25);
+        bar->setFont(design);
+        QCOMPARE(bar->height(), PanelBar::BarHeight);
     }
 
     void borderSwitchesAndShows()
@@ -244,18 +333,13 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("Dutch, comma") << "nl_NL"
-                                      << "440,7"
-                                      << "440,7";
-        QTest::newRow("Dutch, point") << "nl_NL"
-                                      << "440.7"
-                                      << "440,7";
-        QTest::newRow("English, comma") << "en_US"
-                                        << "440,7"
-                                        << "440.7";
-        QTest::newRow("English, point") << "en_US"
-                                        << "440.7"
-                                        << "440.7";
+        const char* const rows[][3] = {
+            {"nl_NL", "440,7", "440,7"}, {"nl_NL", "440.7", "440,7"}, {"de_DE", "440,7", "440,7"},
+            {"de_DE", "440.7", "440,7"}, {"en_US", "440,7", "440.7"}, {"en_US", "440.7", "440.7"},
+            {"C", "440,7", "440.7"},     {"C", "440.7", "440.7"},
+        };
+        for (const auto& row : rows)
+            QTest::addRow("%s, typed %s", row[0], row[1]) << row[0] << row[1] << row[2];
     }
 
     void typedNumberAcceptsCommaAndPoint()
@@ -277,8 +361,70 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QVERIFY(changed[0][0].toDouble() == 440.7);
         QVERIFY(field.Value() == 440.7);
-        QCOMPARE(field.DecimalText(), QString("440.7"));
+        QCOMPARE(field.DecimalText(), shown);
         QCOMPARE(field.text(), shown);
+    }
+
+    // How a typed value is left: only a confirmation makes it the value.
+    void typedValueTakesEffectOnlyWhenConfirmed_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Enter") << "enter" << 443.2 << "443.2";
+        QTest::newRow("arrow step") << "up" << 443.3 << "443.3";
+        QTest::newRow("Tab to the next control") << "tab" << 443.2 << "443.2";
+        QTest::newRow("click into another control") << "focus" << 443.2 << "443.2";
+        QTest::newRow("field hidden") << "hide" << 440.0 << "440.0";
+        QTest::newRow("another window activated") << "window" << 440.0 << "443.2";
+        QTest::newRow("pop-up menu") << "popup" << 440.0 << "443.2";
+    }
+
+    void typedValueTakesEffectOnlyWhenConfirmed()
+    {
+        QFETCH(QString, how);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        FieldWindow w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.Top));
+        QVERIFY(w.Field->hasFocus());
+        QSignalSpy changed(w.Field, &DecimalUpDown::ValueChanged);
+        QSignalSpy typed(w.Field, &DecimalUpDown::Typed);
+        w.Field->selectAll();
+        QTest::keyClicks(w.Field, "443.2");
+        QCOMPARE(typed.count(), 5);
+        QVERIFY(w.Field->Unconfirmed());
+
+        if (how == "enter") {
+            QTest::keyClick(w.Field, Qt::Key_Return);
+        } else if (how == "up") {
+            QTest::keyClick(w.Field, Qt::Key_Up);
+        } else if (how == "tab") {
+            QTest::keyClick(w.Field, Qt::Key_Tab);
+            QVERIFY(w.Other->hasFocus());
+        } else if (how == "focus") {
+            QTest::mouseClick(w.Other, Qt::LeftButton);
+            QVERIFY(w.Other->hasFocus());
+        } else if (how == "hide") {
+            w.Field->hide();
+            QVERIFY(!w.Field->hasFocus());
+        } else {
+            QFocusEvent away(QEvent::FocusOut, how == "window" ? Qt::ActiveWindowFocusReason : Qt::PopupFocusReason);
+            QApplication::sendEvent(w.Field, &away);
+        }
+
+        QVERIFY(w.Field->Value() == value);
+        QCOMPARE(changed.count(), value == 440.0 ? 0 : 1);
+        if (!changed.isEmpty())
+            QVERIFY(changed[0][0].toDouble() == value);
+        QCOMPARE(w.Field->text(), text);
+        if (how == "window" || how == "popup") {
+            // Still typed: back in the field, Enter confirms it.
+            QVERIFY(w.Field->Unconfirmed());
+            QTest::keyClick(w.Field, Qt::Key_Return);
+            QVERIFY(w.Field->Value() == 443.2);
+            QCOMPARE(changed.count(), 1);
+        }
     }
 
     void valueIsClampedToTheRange()
@@ -319,16 +465,107 @@ private slots:
     {
         TickSlider calibrate(4300, 4500, 1, 1, 10, QSlider::TicksLeft, 4400);
         QCOMPARE(calibrate.orientation(), Qt::Vertical);
-        QCOMPARE(calibrate.value(), 4400);
+        QCOMPARE(calibrate.Value(), 4400);
         QSignalSpy changed(&calibrate, &TickSlider::ValueChanged);
 
-        calibrate.setValue(4405);
-        calibrate.setValue(4405);
-        calibrate.setValue(4650);  // beyond the range: the slider stops at its end
+        calibrate.SetValue(4405);
+        calibrate.SetValue(4405);
+        calibrate.SetValue(4650);  // beyond the range: the handle rests at the end
+        QCOMPARE(calibrate.value(), 4500);
+        calibrate.setValue(4410);  // the plain slider call works too
 
-        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.count(), 3);
         QCOMPARE(changed[0][0].toInt(), 4405);
-        QCOMPARE(changed[1][0].toInt(), 4500);
+        QCOMPARE(changed[1][0].toInt(), 4650);
+        QCOMPARE(changed[2][0].toInt(), 4410);
+        QCOMPARE(calibrate.Value(), 4410);
+    }
+
+    // Where a press lands: "above" or "below" the handle, or "on" it.
+    void sliderPressMovesOneLargeChange_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("largeChange");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("after");
+        const struct {
+            int Value, Large;
+            const char* Where;
+            int After;
+        } rows[] = {
+            {4400, 1, "above", 4401}, {4400, 1, "below", 4399}, {4400, 1, "on", 4400}, {4300, 1, "above", 4301},
+            {4300, 1, "on", 4300},    {4500, 1, "below", 4499}, {4500, 1, "on", 4500}, {4150, 1, "above", 4151},
+            {4150, 1, "on", 4150},    {4650, 1, "below", 4649}, {4650, 1, "on", 4650}, {4400, 4, "above", 4404},
+            {4400, 4, "below", 4396},
+        };
+        for (Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton})
+            for (const auto& row : rows)
+                QTest::addRow("%d, large %d, %s, %s", row.Value, row.Large, row.Where,
+                              button == Qt::LeftButton ? "left" : "middle")
+                    << row.Value << row.Large << button << QString(row.Where) << row.After;
+    }
+
+    void sliderPressMovesOneLargeChange()
+    {
+        QFETCH(int, value);
+        QFETCH(int, largeChange);
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(QString, where);
+        QFETCH(int, after);
+        TickSlider slider(4300, 4500, 1, largeChange, 10, QSlider::TicksLeft, value);
+        slider.resize(45, 226);
+        slider.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&slider));
+        const QRect handle = slider.HandleRect();
+        const int x = handle.center().x();
+        const int y = where == "on"      ? handle.center().y()
+                      : where == "above" ? handle.top() / 2
+                                         : (handle.bottom() + slider.height()) / 2;
+        QVERIFY(where == "on" || !handle.contains(x, y));
+        QSignalSpy changed(&slider, &TickSlider::ValueChanged);
+
+        // Held past the auto-repeat delay (half a second) where the step is
+        // large enough to see it: still one step.
+        QTest::mousePress(&slider, button, {}, QPoint(x, y));
+        if (largeChange > 1)
+            QTest::qWait(600);
+        QTest::mouseRelease(&slider, button, {}, QPoint(x, y));
+
+        QCOMPARE(slider.Value(), after);
+        QCOMPARE(changed.count(), after == value ? 0 : 1);
+        QCOMPARE(slider.value(), std::clamp(after, 4300, 4500));
+    }
+
+    void sliderDragMovesByTheHandlesTravel_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::newRow("in range") << 4400;
+        QTest::newRow("below the range") << 4150;
+    }
+
+    void sliderDragMovesByTheHandlesTravel()
+    {
+        QFETCH(int, value);
+        TickSlider slider(4300, 4500, 1, 1, 10, QSlider::TicksLeft, value);
+        slider.resize(45, 226);
+        slider.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&slider));
+        const QPoint grab = slider.HandleRect().center();
+        const int before = slider.value();
+        QTest::mousePress(&slider, Qt::LeftButton, {}, grab);
+        QTest::mouseMove(&slider, grab - QPoint(0, 20));
+        const int travelled = slider.sliderPosition() - before;
+        QTest::mouseRelease(&slider, Qt::LeftButton, {}, grab - QPoint(0, 20));
+        if (value >= 4300) {
+            QVERIFY(travelled > 0);
+            QCOMPARE(slider.Value(), value + travelled);
+        } else {
+            // The handle rests at the end; the value moves as far as a handle
+            // in range would have, 20 pixels at about one step per pixel.
+            QVERIFY2(slider.Value() > value + 10 && slider.Value() < value + 30,
+                     qPrintable(QString::number(slider.Value())));
+        }
     }
 
     void plainNumbers_data()
@@ -352,8 +589,38 @@ private slots:
     {
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(PlainNumber::Format(value), text);
+        QCOMPARE(PlainNumber::Format(value, QLocale::c()), text);
         QVERIFY(text.toDouble() == value);
+    }
+
+    void plainNumbersInTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        const char* const locales[] = {"nl_NL", "en_US", "de_DE", "C"};
+        const bool comma[] = {true, false, true, false};
+        for (int i = 0; i < 4; ++i) {
+            const QString sign = comma[i] ? "," : ".";
+            QTest::addRow("%s 441.5", locales[i]) << locales[i] << 441.5 << "441" + sign + "5";
+            QTest::addRow("%s 1013", locales[i]) << locales[i] << 1013.0 << "1013";
+            QTest::addRow("%s 44100", locales[i]) << locales[i] << 44100.0 << "44100";
+            QTest::addRow("%s -3.25", locales[i]) << locales[i] << -3.25 << "-3" + sign + "25";
+            QTest::addRow("%s 0.0001", locales[i]) << locales[i] << 0.0001 << "0" + sign + "0001";
+        }
+    }
+
+    void plainNumbersInTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(PlainNumber::Format(value, QLocale(locale)), text);
+        // The default is the user's locale.
+        const QLocale saved;
+        QLocale::setDefault(QLocale(locale));
+        QCOMPARE(PlainNumber::Format(value), text);
+        QLocale::setDefault(saved);
     }
 };
 
