@@ -1,10 +1,15 @@
+#include "app/Main.h"
 #include "common/RecordingMessageSink.h"
+#include "common/RecordingSoundPlayer.h"
 #include "common/VelmoTest.h"
 #include "editor/Userscale.h"
 #include "pitch/PitchModel.h"
+#include "platform/PanelBar.h"
 #include "scala/ScalaIO.h"
 #include "scala/ScalaText.h"
+#include "settings/RegistryIO.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -156,6 +161,52 @@ private slots:
         QVERIFY(back.LoadScala(QFile::encodeName(path).constData()));
         QCOMPARE(QByteArray(back.ScaleDescription), saved);
         QCOMPARE(ScalaText::Show(back.ScaleDescription), typed);
+    }
+
+    // The main window shows a stored scale's single-byte description as text in
+    // its caption and tooltip, and hands the bytes to the editor, which saves them.
+    void mainWindow()
+    {
+        VelmoTest::ClearSettings();
+        const QByteArray description("Temp\xE9rament \x93ordinaire\x94");
+        const QString shown = QStringLiteral(u"Tempérament “ordinaire”");
+        const QString path = Dir.filePath(QStringLiteral("ordinaire.scl"));
+        QByteArray content = "! ordinaire.scl\n!\n" + description + "\n 12\n";
+        for (int k = 1; k <= 11; ++k)
+            content += QByteArray::number(k * 100) + ".0\n";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content + "2/1\n") > 0);
+        file.close();
+        RegistryIO().SetSystemToRegistry(QFile::encodeName(path).constData());
+
+        RecordingMessageSink sink;
+        RecordingSoundPlayer player;
+        Main m;
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QVERIFY(sink.Shown.empty());
+        QCOMPARE(m.windowTitle(), "Velmo 8.0 - ordinaire - " + shown);
+        QCOMPARE(m.statusBar1->ToolTip(m.Systeem), shown);
+
+        m.Sysedit->trigger();
+        QPointer<Userscale> editor = m.User;
+        QVERIFY(editor);
+        editor->Userscale_Paint();
+        QCOMPARE(QByteArray(editor->sDescription), description);
+        QCOMPARE(editor->Description->text(), shown);
+        editor->SaveSysteem = [&] { return path; };
+        editor->SaveAs_Click();
+        QVERIFY(sink.Shown.empty());
+        QCOMPARE(descriptionLine(readFile(path)), description);
+
+        // Typed text reaches the caption and the file as UTF-8.
+        editor->Description->setText(shown + QStringLiteral(u" – 2"));
+        QTRY_COMPARE(m.SysteemDescription,
+                     QByteArray("Temp\xC3\xA9rament \xE2\x80\x9Cordinaire\xE2\x80\x9D \xE2\x80\x93 2"));
+        QVERIFY(m.windowTitle().endsWith(" - " + shown + QStringLiteral(u" – 2")));
+        editor->Save_Click();
+        QCOMPARE(descriptionLine(readFile(path)), m.SysteemDescription);
+        editor->close();
     }
 
     // Every file of the archive that loads goes through the editor and a save:
