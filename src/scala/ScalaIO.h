@@ -11,7 +11,10 @@ public:
 
     // Reads a Scala file. True when it holds twelve notes that rise strictly
     // within one octave; Ratios[0..11] then run from C (exactly 1.0) to H. On false
-    // the record may be partly overwritten and LastError says why.
+    // the record may be partly overwritten and LastError says why. A description
+    // line of blanks and then "!" loses one blank, the one SaveScala put there.
+    // Whole numbers keep all their digits; a ratio of numbers up to 38 digits long
+    // is rounded to double once.
     bool LoadScala(const char* PathName);
 
     // Writes the temperament as a Scala file with CR LF line ends. The old file is
