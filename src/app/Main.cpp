@@ -12,6 +12,7 @@
 #include "platform/TickSlider.h"
 #include "scala/ScalaIO.h"
 #include "scala/ScalaPath.h"
+#include "scala/ScalaText.h"
 #include "settings/RegistryIO.h"
 #include "sound/Sound.h"
 #include "sound/SoundPlayer.h"
@@ -415,17 +416,17 @@ void Main::TakeLoadedScale(const QByteArray& path)
     std::memcpy(Pitch.dScale, Scala->Ratios, sizeof Pitch.dScale);
     char name[256];
     ScalaPath::ShortName(name, sizeof name, path.constData());
-    SysteemName = QString::fromLocal8Bit(name);
-    SysteemDescription = QString::fromLocal8Bit(Scala->ScaleDescription);
+    SysteemName = ScalaText::Show(name);
+    SysteemDescription = QByteArray(Scala->ScaleDescription);
     statusBar1->SetText(Systeem, SysteemName);
-    statusBar1->SetToolTip(Systeem, SysteemDescription);
+    statusBar1->SetToolTip(Systeem, ScalaText::Show(SysteemDescription));
 }
 
 void Main::FillEditor()
 {
     std::memcpy(User->Freqs, Pitch.dScale, sizeof Pitch.dScale);
-    ScalaPath::CopyUtf8(User->sDescription, sizeof User->sDescription, SysteemDescription.toLocal8Bit().constData());
-    ScalaPath::CopyUtf8(User->sSysteemName, sizeof User->sSysteemName, SysteemName.toLocal8Bit().constData());
+    ScalaPath::CopyUtf8(User->sDescription, sizeof User->sDescription, SysteemDescription.constData());
+    ScalaPath::CopyUtf8(User->sSysteemName, sizeof User->sSysteemName, SysteemName.toUtf8().constData());
     ScalaPath::CopyUtf8(User->sPathName, sizeof User->sPathName, SysteemPathName.toLocal8Bit().constData());
     // The editor shows them at its next repaint.
     User->Initing = true;
@@ -441,7 +442,8 @@ void Main::UpdateAnalysis()
 
 void Main::SetCaption()
 {
-    setWindowTitle("Velmo 8.0 - " + SysteemName + (Scala->IsUserscale ? " - * - " : " - ") + SysteemDescription);
+    setWindowTitle("Velmo 8.0 - " + SysteemName + (Scala->IsUserscale ? " - * - " : " - ") +
+                   ScalaText::Show(SysteemDescription));
 }
 
 void Main::SetCalibrateFromA()
@@ -486,9 +488,9 @@ void Main::OnPaintBackground()
     if (!User || !User->NeedUpdate)
         return;
     std::memcpy(Pitch.dScale, User->Freqs, sizeof Pitch.dScale);
-    SysteemDescription = QString::fromLocal8Bit(User->sDescription);
-    statusBar1->SetToolTip(Systeem, SysteemDescription);
-    SysteemName = QString::fromLocal8Bit(User->sSysteemName);
+    SysteemDescription = QByteArray(User->sDescription);
+    statusBar1->SetToolTip(Systeem, ScalaText::Show(SysteemDescription));
+    SysteemName = ScalaText::Show(User->sSysteemName);
     statusBar1->SetText(Systeem, SysteemName);
     SysteemPathName = QString::fromLocal8Bit(User->sPathName);
     SetCaption();

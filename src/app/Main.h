@@ -101,7 +101,8 @@ public:
     PitchModel Pitch;
 
     QString SysteemPathName;
-    QString SysteemDescription;
+    // Bytes as read from the scale file; shown through ScalaText.
+    QByteArray SysteemDescription;
     QString SysteemName;
     uint32_t BitsValue = 8;
     uint32_t MSValue = 1;

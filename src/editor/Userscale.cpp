@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "scala/ScalaIO.h"
 #include "scala/ScalaPath.h"
+#include "scala/ScalaText.h"
 #include "settings/RegistryIO.h"
 
 #include <QButtonGroup>
@@ -228,7 +229,7 @@ void Userscale::MyInit()
 
 void Userscale::SetCaption()
 {
-    QString caption = QString::fromUtf8(sSysteemName);
+    QString caption = ScalaText::Show(sSysteemName);
     if (Scala && Scala->IsUserscale)
         caption += QStringLiteral(" * ");
     setWindowTitle(caption);
@@ -237,8 +238,9 @@ void Userscale::SetCaption()
 void Userscale::PostInit()
 {
     SetCaption();
-    Description->setText(QString::fromUtf8(sDescription));
-    PathName->setText(QFile::decodeName(sPathName));
+    OriginalDescription = QByteArray(sDescription);
+    Description->setText(ScalaText::Show(sDescription));
+    PathName->setText(ScalaText::Show(sPathName));
     Initing = false;
     IsDirty = false;
     NeedUpdate = false;
@@ -302,6 +304,7 @@ void Userscale::Nieuw_Click()
     sPathName[0] = '\0';
     PathName->setText(QString());
     sDescription[0] = '\0';
+    OriginalDescription.clear();
     Description->setText(QString());
     NeedUpdate = true;
     IsDirty = true;
@@ -349,7 +352,7 @@ void Userscale::SaveAs_Click()
         return;
     IsDirty = false;
     Save->setEnabled(false);
-    PathName->setText(QFile::decodeName(sPathName));
+    PathName->setText(ScalaText::Show(sPathName));
     if (!Reg)
         Reg = std::make_unique<RegistryIO>();
     Reg->SetSystemToRegistry(sPathName);
@@ -360,7 +363,8 @@ void Userscale::SaveAs_Click()
 
 void Userscale::Description_TextChanged(const QString& text)
 {
-    ScalaPath::CopyUtf8(sDescription, sizeof sDescription, text.toUtf8().constData());
+    // Unchanged text keeps the bytes it was shown from; typed text is UTF-8.
+    ScalaPath::CopyUtf8(sDescription, sizeof sDescription, ScalaText::Take(text, OriginalDescription).constData());
     NeedUpdate = true;
     IsDirty = true;
     if (Scala && Scala->IsUserscale)
@@ -441,8 +445,8 @@ void Userscale::DrawPage(QPainter& painter, const QRectF& marginRect, double uni
             y += step;
         }
     };
-    line(QStringLiteral("Systeem naam: ") + QString::fromUtf8(sSysteemName));
-    line(QStringLiteral("Beschrijving: ") + QString::fromUtf8(sDescription));
+    line(QStringLiteral("Systeem naam: ") + ScalaText::Show(sSysteemName));
+    line(QStringLiteral("Beschrijving: ") + ScalaText::Show(sDescription));
     line(QStringLiteral("Definities:"));
     y += step;
 

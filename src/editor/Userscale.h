@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFont>
 #include <QMainWindow>
 #include <QPageLayout>
@@ -119,8 +120,11 @@ public:
     std::unique_ptr<RegistryIO> Reg;
     // The page settings last confirmed in the page-setup dialog.
     std::optional<QPageLayout> pagesettings;
+    // The description as the main window filled it in, kept while its text is unchanged.
+    QByteArray OriginalDescription;
 
     double Freqs[12];
+    // Bytes of no declared encoding, shown through ScalaText.
     char sSysteemName[64];
     char sPathName[256];
     char sDescription[256];

@@ -2,13 +2,16 @@
 
 #include "platform/Messages.h"
 #include "scala/ScalaPath.h"
+#include "scala/ScalaText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -21,6 +24,8 @@ namespace {
 const char* const NoteNames[13] = {"C", "Cs", "D", "Ds", "E", "F", "Fs", "G", "Gs", "A", "As", "H", "C"};
 const char* const NoteZeroLine = "  1/1               C         (     0.00000)";
 constexpr std::size_t MaxPitchLine = 44;
+// The longest description line that reads back whole.
+constexpr std::size_t MaxDescriptionLine = 126;
 
 double centRatio()
 {
@@ -67,28 +72,116 @@ struct LineReader {
     bool IsComment() const { return Line[0] == '!'; }
 };
 
-// atol without locale and without overflow: saturates like strtol.
-long readLong(const char* s)
-{
-    while (isBlank(*s))
-        ++s;
-    const bool negative = *s == '-';
-    if (*s == '-' || *s == '+')
-        ++s;
-    long value = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) {
-        const int digit = *s - '0';
-        if (negative) {
-            if (value < (LONG_MIN + digit) / 10)
-                return LONG_MIN;
-            value = value * 10 - digit;
-        } else {
-            if (value > (LONG_MAX - digit) / 10)
-                return LONG_MAX;
-            value = value * 10 + digit;
-        }
+// A whole number as written: sign and decimal digits, leading zeros dropped.
+// Like atol it starts behind leading blanks and stops at the first non-digit,
+// but it keeps every digit, so that no value saturates.
+struct Whole {
+    bool Negative = false;
+    bool HasDigits = false;
+    const char* Digits = "";
+    std::size_t Length = 0;
+
+    explicit Whole(const char* s)
+    {
+        while (isBlank(*s))
+            ++s;
+        Negative = *s == '-';
+        if (*s == '-' || *s == '+')
+            ++s;
+        HasDigits = *s >= '0' && *s <= '9';
+        while (*s == '0')
+            ++s;
+        Digits = s;
+        while (s[Length] >= '0' && s[Length] <= '9')
+            ++Length;
     }
-    return value;
+
+    bool IsZero() const { return Length == 0; }
+    bool Is(const char* digits) const
+    {
+        return !Negative && Length == std::strlen(digits) && !std::memcmp(Digits, digits, Length);
+    }
+
+    // The value rounded to the nearest double (a line holds too few digits to overflow).
+    double Value() const
+    {
+        double value = 0.0;
+        if (Length) {
+            const auto result = std::from_chars(Digits, Digits + Length, value, std::chars_format::fixed);
+            if (result.ec == std::errc::result_out_of_range)
+                value = HUGE_VAL;
+        }
+        return Negative ? -value : value;
+    }
+
+    // Up to 38 digits always fit 128 bits.
+    bool Fits128() const { return Length <= 38; }
+    unsigned __int128 Value128() const
+    {
+        unsigned __int128 value = 0;
+        for (std::size_t i = 0; i < Length; ++i)
+            value = value * 10 + unsigned(Digits[i] - '0');
+        return value;
+    }
+};
+
+// a / b correctly rounded to double (round half to even); b > 0.
+double exactQuotient(unsigned __int128 a, unsigned __int128 b)
+{
+    if (a == 0)
+        return 0.0;
+    constexpr unsigned __int128 Top = static_cast<unsigned __int128>(1) << 54;
+    unsigned __int128 m = a / b;
+    unsigned __int128 r = a % b;
+    int exponent = 0;
+    bool sticky = r != 0;
+    // Fifty-five significant bits of the quotient in m, the rest in sticky.
+    if (m >= 2 * Top) {
+        while (m >= 2 * Top) {
+            sticky = sticky || (m & 1);
+            m >>= 1;
+            ++exponent;
+        }
+    } else {
+        while (m < Top) {
+            r <<= 1;
+            m <<= 1;
+            if (r >= b) {
+                r -= b;
+                m |= 1;
+            }
+            --exponent;
+        }
+        sticky = r != 0;
+    }
+    const unsigned low = unsigned(m & 3);
+    m >>= 2;
+    exponent += 2;
+    if ((low & 2) && ((low & 1) || sticky || (m & 1)))
+        ++m;
+    return std::ldexp(double(static_cast<std::uint64_t>(m)), exponent);
+}
+
+// The ratio p/q as near as a double holds it; q is not zero.
+double ratio(const Whole& p, const Whole& q)
+{
+    double value;
+    if (p.Fits128() && q.Fits128())
+        value = exactQuotient(p.Value128(), q.Value128());
+    else
+        value = p.Value() / q.Value();
+    return p.Negative != q.Negative ? -value : value;
+}
+
+// A description line that begins with blanks and then "!": the writer's blank
+// in front of a description that begins (after its own blanks) with "!".
+bool escapedDescription(const char* line)
+{
+    if (line[0] != ' ')
+        return false;
+    while (*line == ' ')
+        ++line;
+    return *line == '!';
 }
 
 // strtod with '.' as the decimal point whatever the user's locale.
@@ -218,16 +311,19 @@ bool ScalaIO::LoadScala(const char* PathName)
 
     const std::size_t length = std::strlen(in.Line);
     const std::size_t kept = length ? length - 1 : 0;
-    std::memcpy(ScaleDescription, in.Line, kept);
-    ScaleDescription[kept] = '\0';
+    // The writer puts a blank before a description that would read as a comment.
+    const std::size_t escape = escapedDescription(in.Line) ? 1 : 0;
+    std::memcpy(ScaleDescription, in.Line + escape, kept - escape);
+    ScaleDescription[kept - escape] = '\0';
 
     do {
         if (!in.Next())
             return fail("%s", "no note count line");
     } while (in.IsComment());
-    const long count = readLong(in.Line);
-    if (count != 12)
-        return fail("note count is %ld, not 12", count);
+    const Whole count(in.Line);
+    if (!count.Is("12"))
+        return fail("note count is %s%.*s, not 12", count.Negative && count.Length ? "-" : "",
+                    count.Length ? int(std::min<std::size_t>(count.Length, 40)) : 1, count.Length ? count.Digits : "0");
 
     int pitchLine[12];
     for (int k = 0; k < 12; ++k) {
@@ -239,14 +335,18 @@ bool ScalaIO::LoadScala(const char* PathName)
 
         const char* slash = std::strrchr(in.Line, '/');
         if (slash) {
-            const long denominator = readLong(slash + 1);
-            if (denominator == 0)
+            const Whole numerator(in.Line);
+            const Whole denominator(slash + 1);
+            if (!denominator.HasDigits)
+                return fail("line %d: no denominator behind the \"/\"", in.Number);
+            if (denominator.IsZero())
                 return fail("line %d: denominator is 0", in.Number);
-            Ratios[k] = double(readLong(in.Line)) / double(denominator);
+            Ratios[k] = ratio(numerator, denominator);
         } else if (std::strchr(in.Line, '.')) {
             Ratios[k] = std::pow(c, readDouble(in.Line));
         } else {
-            Ratios[k] = double(readLong(in.Line));
+            const Whole whole(in.Line);
+            Ratios[k] = whole.Value();
         }
     }
     std::fclose(file);
@@ -345,7 +445,18 @@ bool ScalaIO::SaveScala(const char* PathName)
     out.End();
     out.Put("!");
     out.End();
-    out.Put(ScaleDescription, strnlen(ScaleDescription, sizeof ScaleDescription));
+    // A description that would read as a comment gets a blank in front, which the
+    // reader takes off again; the line must stay within the reader's 126 bytes.
+    std::size_t length = strnlen(ScaleDescription, sizeof ScaleDescription - 1);
+    const bool escape = escapedDescription(ScaleDescription) || ScaleDescription[0] == '!';
+    const std::size_t room = MaxDescriptionLine - (escape ? 1 : 0);
+    if (length > room) {
+        length = ScalaText::CutAt(ScaleDescription, length, room);
+        ScaleDescription[length] = '\0';
+    }
+    if (escape)
+        out.Put(" ");
+    out.Put(ScaleDescription, length);
     out.End();
     out.Put("!");
     out.End();

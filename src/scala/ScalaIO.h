@@ -11,11 +11,16 @@ public:
 
     // Reads a Scala file. True when it holds twelve notes that rise strictly
     // within one octave; Ratios[0..11] then run from C (exactly 1.0) to H. On false
-    // the record may be partly overwritten and LastError says why.
+    // the record may be partly overwritten and LastError says why. A description
+    // line of blanks and then "!" loses one blank, the one SaveScala put there.
+    // Whole numbers keep all their digits; a ratio of numbers up to 38 digits long
+    // is rounded to double once.
     bool LoadScala(const char* PathName);
 
     // Writes the temperament as a Scala file with CR LF line ends. The old file is
     // replaced only once the new one has been written completely. Sets Ratios[12].
+    // The description is written byte for byte, behind a blank when it would read
+    // as a comment, and first cut to what the reader takes back whole.
     bool SaveScala(const char* PathName);
 
     // Formats the pitch line of note i (0..12) into sTemp, which must hold at
@@ -25,6 +30,7 @@ public:
     // Why the last LoadScala failed, in English; empty after a successful load.
     const char* GetLastError() const { return LastError; }
 
+    // Bytes as read from the file, of no declared encoding (see ScalaText).
     char ScaleDescription[128];
     double Ratios[13];
     bool IsUserscale;

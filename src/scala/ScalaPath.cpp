@@ -1,5 +1,7 @@
 #include "scala/ScalaPath.h"
 
+#include "scala/ScalaText.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -7,27 +9,11 @@
 
 namespace {
 
-bool isContinuationByte(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
-// Largest n <= limit such that src[0..n) does not end inside a multi-byte character.
-std::size_t boundaryAtOrBefore(const char* src, std::size_t length, std::size_t limit)
-{
-    if (limit >= length)
-        return length;
-    std::size_t n = limit;
-    while (n > 0 && isContinuationByte(static_cast<unsigned char>(src[n])))
-        --n;
-    return n;
-}
-
 std::size_t copyBytes(char* dst, std::size_t capacity, const char* src, std::size_t length)
 {
     if (capacity == 0)
         return 0;
-    const std::size_t n = boundaryAtOrBefore(src, length, capacity - 1);
+    const std::size_t n = ScalaText::CutAt(src, length, capacity - 1);
     std::memmove(dst, src, n);
     dst[n] = '\0';
     return n;

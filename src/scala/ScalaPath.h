@@ -5,12 +5,12 @@
 #include <cstddef>
 
 // Small helpers for scale file paths and the texts taken from them. Paths are
-// UTF-8 bytes; a copy into a fixed buffer is cut only between two characters.
+// bytes; a copy into a fixed buffer never splits a valid UTF-8 sequence.
 // Threading: pure functions, any thread; ScaleFolder after the application object exists.
 class ScalaPath {
 public:
-    // Copies src into dst of capacity bytes (NUL included), cut at the last whole
-    // UTF-8 character that fits. Returns the number of bytes copied before the NUL.
+    // Copies src into dst of capacity bytes (NUL included), cut where it splits no
+    // valid UTF-8 sequence (any other byte counts as a character of its own). Returns the number of bytes copied before the NUL.
     static std::size_t CopyUtf8(char* dst, std::size_t capacity, const char* src);
 
     // The part of path behind its last '/', or the whole path if it has none.

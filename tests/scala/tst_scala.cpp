@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <grp.h>
@@ -51,6 +52,22 @@ QList<QByteArray> withPitch(int k, const QByteArray& line)
     QList<QByteArray> lines = equalCents();
     lines[k] = line;
     return lines;
+}
+
+// True when p and q have at most 19 digits and quotient is exactly p/q: then
+// the model's rounding to double is the only one, even at a midpoint.
+bool exactInLongDouble(const QByteArray& p, const QByteArray& q, long double quotient)
+{
+    if (p.size() > 19 || q.size() > 19 || !(quotient > 0))
+        return false;
+    int exponent = 0;
+    const long double fraction = std::frexp(quotient, &exponent);
+    const auto mantissa = static_cast<unsigned long long>(std::ldexp(fraction, 64));
+    const int shift = 64 - exponent;
+    if (shift < 0 || shift > 63)
+        return false;
+    const unsigned __int128 left = static_cast<unsigned __int128>(p.toULongLong()) << shift;
+    return left == static_cast<unsigned __int128>(mantissa) * q.toULongLong();
 }
 
 double cents(double ratio)
@@ -95,8 +112,8 @@ int inChild(const std::function<int()>& body)
 // ScalaIO: the first word of each pitch line is a ratio, a cents value or a whole
 // number. Returns false for anything that is not twelve notes rising within the
 // octave. *unusual tells that the program reads the file differently by design:
-// lines of more than 127 characters are read in pieces, a "/" anywhere in a line
-// makes it a ratio, and whole numbers saturate at 19 digits.
+// lines of more than 127 characters are read in pieces, and a "/" anywhere in a
+// line makes it a ratio.
 bool twelveRisingNotes(const QByteArray& content, bool* unusual)
 {
     QList<QByteArray> lines = content.split('\n');
@@ -114,12 +131,10 @@ bool twelveRisingNotes(const QByteArray& content, bool* unusual)
         *unusual = *unusual || line.size() > 126;
     if (read.size() < 14)
         return false;
-    static const QRegularExpression longNumber("[0-9]{19}");
     for (int k = 0; k < 12; ++k) {
         const QByteArray line = read[2 + k].trimmed();
         const qsizetype blank = line.indexOf(' ');
-        *unusual = *unusual || (blank >= 0 && line.indexOf('/', blank) >= 0) ||
-                   longNumber.match(QString::fromLatin1(line)).hasMatch();
+        *unusual = *unusual || (blank >= 0 && line.indexOf('/', blank) >= 0);
     }
     bool ok = false;
     const QByteArray countWord = read[1].simplified().split(' ').value(0);
@@ -225,6 +240,30 @@ private slots:
         QTest::newRow("marker in first-line description")
             << "x VelmoUserscale\n12\n" + equalCents().join('\n') << "" << QByteArray("x VelmoUserscale") << false;
         QTest::newRow("description with !") << scl("!x") << "note count is 100, not 12" << QByteArray(" 12") << false;
+        QTest::newRow("blank before !") << scl(" !x") << "" << QByteArray("!x") << false;
+        QTest::newRow("blanks before !") << scl("   ! x") << "" << QByteArray("  ! x") << false;
+        QTest::newRow("blank before text") << scl(" x!") << "" << QByteArray(" x!") << false;
+        QTest::newRow("tab before !") << scl("\t!x") << "" << QByteArray("\t!x") << false;
+        QTest::newRow("count of 23 digits")
+            << scl("x", equalCents(), "00099999999999999999999999") << "note count is 99999999999999999999999, not 12"
+            << QByteArray("x") << false;
+        QTest::newRow("count -12") << scl("x", equalCents(), "-12") << "note count is -12, not 12" << QByteArray("x")
+                                   << false;
+        QTest::newRow("count 12 of 2^64 + 12")
+            << scl("x", equalCents(), "18446744073709551628") << "note count is 18446744073709551628, not 12"
+            << QByteArray("x") << false;
+        QTest::newRow("denominator 000") << scl("x", withPitch(8, "5/000")) << "line 14: denominator is 0"
+                                         << QByteArray("x") << false;
+        QTest::newRow("no denominator") << scl("x", withPitch(8, "5/")) << "line 14: no denominator behind the \"/\""
+                                        << QByteArray("x") << false;
+        QTest::newRow("long ratio that rises")
+            << scl("x", withPitch(0, "106787630248916094067/100000000000000000000")) << "" << QByteArray("x") << false;
+        QTest::newRow("long ratios that fall")
+            << scl("x", withPitch(1, "100000000000000000001/100000000000000000000"))
+            << "line 7: notes do not rise (D is not above Cs)" << QByteArray("x") << false;
+        QTest::newRow("60-digit ratio") << scl("x",
+                                               withPitch(6, "3" + QByteArray(59, '0') + "/2" + QByteArray(59, '0')))
+                                        << "" << QByteArray("x") << false;
         QTest::newRow("CR LF") << scl("Windows").replace("\n", "\r\n") << "" << QByteArray("Windows") << false;
         QTest::newRow("lone CR kept") << scl("a\rb") << "" << QByteArray("a\rb") << false;
         QTest::newRow("long comment runs on")
@@ -511,6 +550,97 @@ private slots:
                                                              QFileDevice::ReadUser | QFileDevice::WriteUser |
                                                              QFileDevice::ReadGroup | QFileDevice::ReadOther);
         QCOMPARE(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".velmo-"), QStringList());
+    }
+
+    // Whatever the description, a saved file loads back with it; one that would
+    // read as a comment is written behind a blank.
+    void descriptionRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("description");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("stored");
+
+        const QByteArray b125 = "!" + QByteArray(124, 'b');
+        QTest::newRow("!") << QByteArray("!") << QByteArray(" !") << QByteArray("!");
+        QTest::newRow("!x") << QByteArray("!x") << QByteArray(" !x") << QByteArray("!x");
+        QTest::newRow("! VelmoUserscale")
+            << QByteArray("! VelmoUserscale") << QByteArray(" ! VelmoUserscale") << QByteArray("! VelmoUserscale");
+        QTest::newRow("blank, !") << QByteArray(" !x") << QByteArray("  !x") << QByteArray(" !x");
+        QTest::newRow("blanks, !") << QByteArray("   !") << QByteArray("    !") << QByteArray("   !");
+        QTest::newRow("! inside") << QByteArray("a ! b") << QByteArray("a ! b") << QByteArray("a ! b");
+        QTest::newRow("blank first") << QByteArray(" x") << QByteArray(" x") << QByteArray(" x");
+        QTest::newRow("tab, !") << QByteArray("\t!") << QByteArray("\t!") << QByteArray("\t!");
+        QTest::newRow("single-byte !") << QByteArray("!Temp\xE9rament") << QByteArray(" !Temp\xE9rament")
+                                       << QByteArray("!Temp\xE9rament");
+        QTest::newRow("! of 125") << b125 << " " + b125 << b125;
+        QTest::newRow("! of 126 is cut") << b125 + "c"
+                                         << " " + b125 << b125;
+        QTest::newRow("! of 126 is cut between characters")
+            << "!" + QByteArray(123, 'b') + "\xC3\xA9"
+            << " !" + QByteArray(123, 'b') << "!" + QByteArray(123, 'b');
+        QTest::newRow("single-byte 126 stays")
+            << QByteArray(125, 'd') + "\xE9" << QByteArray(125, 'd') + "\xE9" << QByteArray(125, 'd') + "\xE9";
+        QTest::newRow("127 is cut") << QByteArray(127, 'd') << QByteArray(126, 'd') << QByteArray(126, 'd');
+    }
+
+    void descriptionRoundTrip()
+    {
+        QFETCH(QByteArray, description);
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, stored);
+
+        RecordingMessageSink sink;
+        ScalaIO scale;
+        std::memset(scale.ScaleDescription, 0, sizeof scale.ScaleDescription);
+        std::memcpy(scale.ScaleDescription, description.constData(), std::size_t(description.size()));
+        setEqual(scale);
+        const QString path = Dir.filePath("bang.scl");
+        QVERIFY(scale.SaveScala(path.toLocal8Bit().constData()));
+        QCOMPARE(QByteArray(scale.ScaleDescription), stored);
+        QList<QByteArray> lines = readFile(path).split('\n');
+        QCOMPARE(lines.value(4), line + "\r");
+
+        ScalaIO back;
+        QVERIFY2(back.LoadScala(path.toLocal8Bit().constData()), back.GetLastError());
+        QCOMPARE(QByteArray(back.ScaleDescription), stored);
+        // The reader looks for the marker in the description line too.
+        QCOMPARE(back.IsUserscale, stored.contains("VelmoUserscale"));
+        QVERIFY(sink.Shown.empty());
+    }
+
+    // Ratios of whole numbers beyond 64 bits are read exactly: each note is the
+    // quotient of the two numbers rounded once to double. The model computes it
+    // in long double, which decides the rounding unless the quotient lies within
+    // a few long-double steps of a midpoint between two doubles.
+    void atomSchisma()
+    {
+        const QString path = QStringLiteral(VELMO_SCL_ARCHIVE) + "/atomschis.scl";
+        if (!QFile::exists(path))
+            QSKIP("the Scala archive is not present");
+        QList<QByteArray> words;
+        for (const QByteArray& line : readFile(path).split('\n'))
+            if (!line.startsWith('!'))
+                words << line.trimmed();
+        QCOMPARE(words.value(1), QByteArray("12"));
+
+        ScalaIO scale;
+        QVERIFY2(scale.LoadScala(path.toLocal8Bit().constData()), scale.GetLastError());
+        int beyond64 = 0;
+        for (int k = 1; k < 12; ++k) {
+            const QList<QByteArray> pq = words[1 + k].split('/');
+            QCOMPARE(pq.size(), 2);
+            beyond64 += pq[0].size() > 19 || pq[1].size() > 19;
+            const long double exact =
+                std::strtold(pq[0].constData(), nullptr) / std::strtold(pq[1].constData(), nullptr);
+            const double model = double(exact);
+            const long double below = std::nextafter(model, 0.0), above = std::nextafter(model, 4.0);
+            const long double margin = 8 * (std::nextafterl(exact, 4.0L) - exact);
+            const bool clear =
+                std::fabs(exact - (model + below) / 2) > margin && std::fabs(exact - (model + above) / 2) > margin;
+            QVERIFY2(clear || exactInLongDouble(pq[0], pq[1], exact), pq.join('/').constData());
+            QCOMPARE(scale.Ratios[k], model);
+        }
+        QVERIFY(beyond64 >= 3);
     }
 
     void roundTripOfAnyTemperament()

@@ -89,6 +89,30 @@ private slots:
         QCOMPARE(lines[38], QByteArray("third\tF\tA\t+13.686286"));
     }
 
+    // Descriptions are printed as the bytes the file holds, whatever their encoding.
+    void descriptionBytes_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("printed");
+        QTest::newRow("single-byte") << QByteArray("Temp\xE9rament") << QByteArray("Temp\xE9rament");
+        QTest::newRow("UTF-8") << QByteArray("Temp\xC3\xA9rament") << QByteArray("Temp\xC3\xA9rament");
+        QTest::newRow("mixed") << QByteArray("\xE9t\xC3\xA9 \x93") << QByteArray("\xE9t\xC3\xA9 \x93");
+        QTest::newRow("written behind a blank") << QByteArray(" !x") << QByteArray("!x");
+    }
+
+    void descriptionBytes()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, printed);
+        QByteArray content = "! bytes.scl\n!\n" + line + "\n 12\n";
+        for (int k = 1; k < 12; ++k)
+            content += " " + QByteArray::number(k * 100) + ".0\n";
+        content += " 2/1\n";
+        const Run result = run({file("bytes.scl", content)});
+        QCOMPARE(result.Status, 0);
+        QCOMPARE(result.Out.split('\n').value(1), "description\t" + printed);
+    }
+
     void failingFiles()
     {
         const QString good = file("good.scl", "!\nWerck\n12\n256/243\n192.18\n32/27\n390.225\n4/3\n1024/729\n696.09\n"

@@ -19,7 +19,7 @@ void printUsage(std::FILE* out)
 {
     std::fputs("Usage: velmo-scl [--help] [--version] FILE.scl...\n"
                "Reads each Scala scale file as Velmo does and prints, tab-separated:\n"
-               "  file, description, userscale (0 or 1),\n"
+               "  file, description (the file's own bytes), userscale (0 or 1),\n"
                "  12 note lines (name, ratio to C, cents from C),\n"
                "  12 fifth and 12 third lines around the circle of fifths from C\n"
                "  (lower note, upper note, deviation from 3/2 or 5/4 in cents).\n"
