@@ -8,9 +8,10 @@
 // Measures a sounding pipe against a target frequency, strobe fashion: every
 // harmonic k of the relation's fundamental F is mixed down with a complex
 // oscillator at k·F and low-passed; the phase of what remains turns at the
-// pipe's offset from k·F. The phases, divided by k and weighted by k² times the
-// harmonic's power, add into one phase whose slope over the last steady stretch
-// (up to 3 s, restarted when the phase runs away from the line through it) is the offset.
+// pipe's offset from k·F. The phases, divided by k and weighted by k² (less for
+// harmonics more than 20 dB below the strongest), add into one phase whose slope
+// over the last steady stretch (up to 3 s, restarted when the phase runs away from
+// the line through it) is the offset. Swelling and fading power marks beating pipes.
 // PitchRelationFinder picks F among the octaves and twelfths of the target.
 // Threading: one thread at a time (the consumer of the capture); Feed neither
 // allocates nor locks. Construct and destroy where FFTW plans may be made.
