@@ -1,0 +1,170 @@
+// The pitch meter on synthetic pipes in a reverberant room: the accuracy table
+// (printed first; --no-accuracy skips it) and the cost of listening.
+#include "ListenRun.h"
+#include "PipeSynth.h"
+#include "listen/PitchMeter.h"
+#include "listen/PitchTakeover.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double Rate = 48000.0;
+bool Verbose = false;
+
+struct Key {
+    int key;
+    double rankFactor;
+};
+
+const Key Keys[] = {{0, 2},  {7, 2},  {12, 2}, {19, 2}, {24, 2}, {31, 2}, {33, 2}, {38, 2}, {43, 2},
+                    {48, 2}, {55, 2}, {0, 1},  {17, 1}, {33, 1}, {0, 8},  {21, 8}, {40, 8}};
+const double Offsets[] = {-30.0, -17.3, -6.1, -0.7, 2.9, 9.4, 21.1, 30.0};
+const PipeKind Kinds[] = {PipeKind::Principal, PipeKind::StoppedFlute, PipeKind::Reed};
+const char* const KindNames[] = {"open flue", "stopped flute", "reed"};
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+struct Errors {
+    std::vector<double> at05, at2, steady2, takeover, follow;
+    int invalid = 0, wrongRelation = 0;
+};
+
+void Accuracy(double directToReverbDb, bool quick)
+{
+    std::printf("\nRoom: RT60 2 s, direct-to-reverberant %+.0f dB; noise 20 dB below; wind wobble 5 %%.\n",
+                directToReverbDb);
+    std::printf("| pipe | 95%% error 0.5 s after onset | 95%% 2 s after onset | 95%% 2 s, room already full | "
+                "95%% A error (Hz) | 95%% time to within 25%% of a step | invalid / wrong relation |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    unsigned seed = 1;
+    for (int row = 0; row < 6; ++row) {
+        const int kind = row / 2;
+        const bool low = row % 2 == 0;
+        Errors e;
+        for (const Key& key : Keys) {
+            const double target = EqualKeyFrequency(key.key, key.rankFactor);
+            if ((target < 200.0) != low)
+                continue;
+            for (std::size_t o = 0; o < std::size(Offsets); o += quick ? 3 : 1) {
+                const double cents = Offsets[o];
+                PipeScene s;
+                s.sampleRate = Rate;
+                s.directToReverbDb = directToReverbDb;
+                s.voices = {{Kinds[kind], WithCents(target, cents)}};
+                s.seed = ++seed;
+                s.silenceBefore = 0.3;
+                s.seconds = 2.3;
+                PitchMeter meter(Rate);
+                meter.SetTarget(target);
+                ListenRun onset(meter, RenderPipes(s));
+                const Measurement& m05 = onset.At(0.8);
+                const Measurement& m2 = onset.At(2.3);
+                if (!m05.valid || !m2.valid)
+                    ++e.invalid;
+                if (m2.relation != 1.0)
+                    ++e.wrongRelation;
+                e.at05.push_back(m05.valid ? std::fabs(m05.cents - cents) : INFINITY);
+                e.at2.push_back(m2.valid ? std::fabs(m2.cents - cents) : INFINITY);
+                const PitchTakeover t = PitchTakeover::From(440.0, m2);
+                e.takeover.push_back(t.valid ? std::fabs(t.exactA - WithCents(440.0, cents)) : INFINITY);
+
+                s.silenceBefore = 0.0;
+                s.soundingBefore = 3.0;
+                s.seconds = 2.0;
+                meter.SetTarget(target);
+                ListenRun full(meter, RenderPipes(s));
+                e.steady2.push_back(full.At(2.0).valid ? std::fabs(full.At(2.0).cents - cents) : INFINITY);
+                if (Verbose)
+                    std::printf("  %s key %d rank %.0f %+.1f: 0.5 s %+.3f, 2 s %+.3f, full %+.3f (window %.2f s)\n",
+                                KindNames[kind], key.key, key.rankFactor, cents, m05.cents - cents, m2.cents - cents,
+                                full.At(2.0).cents - cents, full.At(2.0).window);
+
+                // The tuner moves the pipe by a few cents while it sounds.
+                const double step = (o % 2 ? 1.0 : -1.0) * (3.0 + double(o) * 2.0);
+                const double after = cents + step;
+                s.seconds = 2.0;
+                s.voices[0].changeAt = 1.0;
+                s.voices[0].frequencyAfter = WithCents(target, after);
+                meter.SetTarget(target);
+                ListenRun change(meter, RenderPipes(s));
+                double follow = INFINITY;
+                for (std::size_t i = change.readings.size(); i-- > 0;) {
+                    const Measurement& m = change.readings[i];
+                    const double t = double(i + 1) * change.blockSeconds - 1.0;
+                    if (!m.valid || std::fabs(m.cents - after) > std::max(0.3, 0.25 * std::fabs(step)))
+                        break;
+                    follow = t;
+                }
+                e.follow.push_back(follow);
+            }
+        }
+        std::printf("| %s, %s | %.3f cent | %.3f cent | %.3f cent | %.4f | %.0f ms | %d / %d of %zu |\n",
+                    KindNames[kind], low ? "below 200 Hz" : "200 Hz and up", Percentile(e.at05, 0.95),
+                    Percentile(e.at2, 0.95), Percentile(e.steady2, 0.95), Percentile(e.takeover, 0.95),
+                    1000.0 * Percentile(e.follow, 0.95), e.invalid, e.wrongRelation, e.at2.size());
+        std::fflush(stdout);
+    }
+}
+
+// Listening to a sounding pipe: the time per second of input.
+void BM_ListenSecond(benchmark::State& state)
+{
+    const double target = EqualKeyFrequency(int(state.range(0)));
+    PipeScene s;
+    s.voices = {{PipeKind::Reed, WithCents(target, 4.0)}};
+    s.seconds = 1.0;
+    const std::vector<float> samples = RenderPipes(s);
+    PitchMeter meter(Rate);
+    meter.SetTarget(target);
+    for (auto _ : state) {
+        for (std::size_t at = 0; at + 480 <= samples.size(); at += 480)
+            meter.Feed(samples.data() + at, 480);
+        benchmark::DoNotOptimize(meter.Current().cents);
+    }
+    state.counters["cpu_share"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}
+
+BENCHMARK(BM_ListenSecond)->Arg(0)->Arg(33)->Arg(55)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    bool accuracy = true, quick = false;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-accuracy") == 0)
+            accuracy = false;
+        else if (std::strcmp(argv[i], "--verbose") == 0)
+            Verbose = true;
+        else if (std::strcmp(argv[i], "--quick") == 0)
+            quick = true;
+        else
+            rest.push_back(argv[i]);
+    }
+    if (accuracy) {
+        std::printf("Pitch meter accuracy at 48000 Hz: %zu keys (8', 16', 2') × %zu offsets, -30..+30 cents%s\n",
+                    std::size(Keys), std::size(Offsets), quick ? " (every third offset)" : "");
+        for (double dr : {6.0, 0.0})
+            Accuracy(dr, quick);
+    }
+    int n = int(rest.size());
+    benchmark::Initialize(&n, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

@@ -1,0 +1,280 @@
+#include "listen/PitchMeter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+constexpr double PhaseRateWanted = 2000.0;  // phase samples per second
+constexpr double LongestStretch = 3.0;  // seconds averaged at most
+constexpr double ShortStretch = 0.08;  // seconds of the slope that watches for changes
+constexpr double ShortestStretch = 0.02;
+constexpr double UpdateInterval = 0.01;
+constexpr double MinTonality = 0.3;
+constexpr double MinLevelDb = -80.0;
+constexpr double MaxShortResidual = 0.05;  // turns
+constexpr double MaxSteadyResidual = 0.02;
+constexpr double MinSwellRatio = 0.3;  // power, weakest against strongest over the last second
+constexpr double MinRunaway = 0.004;  // turns
+constexpr double Restart = 0.03;  // seconds kept when the pitch has changed
+constexpr double Headroom = 1.02;  // a pipe up to about 34 cents sharp still fits below the band's end
+
+double CentsOf(double ratio)
+{
+    return 1200.0 * std::log2(ratio);
+}
+
+}
+
+PitchMeter::PitchMeter(double sampleRate) : Rate(sampleRate), Finder(sampleRate)
+{
+    Hop = std::max<std::size_t>(1, std::size_t(std::lround(sampleRate / PhaseRateWanted)));
+    const double phaseRate = Rate / double(Hop);
+    EndCount = std::size_t(0.01 * phaseRate);
+    UpdateHops = std::max<std::size_t>(1, std::size_t(std::lround(UpdateInterval * phaseRate)));
+    HistorySize = 1;
+    while (double(HistorySize) < (LongestStretch + 0.5) * phaseRate)
+        HistorySize *= 2;
+    History = new double[HistorySize]();
+    PowerCoefficient = 1.0 - std::exp(-double(Hop) / (0.05 * Rate));
+    SetTarget(0.0);
+}
+
+PitchMeter::~PitchMeter()
+{
+    delete[] History;
+}
+
+void PitchMeter::SetTarget(double hz)
+{
+    TargetHz = hz > 0.0 && std::isfinite(hz) ? hz : 0.0;
+    Finder.SetTarget(TargetHz);
+    Relation = PendingRelation = 3;
+    PendingFrames = 0;
+    Phase = 0.0;
+    StartChannels();
+    Result = Measurement();
+    Result.target = TargetHz;
+    Result.levelDb = 10.0 * std::log10(MeanSquare + 1e-20);
+}
+
+void PitchMeter::StartChannels()
+{
+    const auto& rel = PitchRelationFinder::Relations[Relation];
+    const double f = rel.ratio * TargetHz;
+    ChannelCount = 0;
+    if (f > 0.0)
+        while (ChannelCount < MaxHarmonics && (ChannelCount + 1) * f * Headroom <= 0.45 * Rate)
+            ++ChannelCount;
+    // Passes a harmonic's offset (0.24 F at the twelfth harmonic, 34 cents) and
+    // keeps its neighbours, F away, about 34 dB down.
+    FilterCoefficient = 1.0 - std::exp(-2.0 * M_PI * 0.3 * f / Rate);
+    for (int i = 0; i < ChannelCount; ++i) {
+        Channel& c = Channels[i];
+        c = Channel();
+        c.k = i + 1;
+        const double w = 2.0 * M_PI * c.k * f / Rate;
+        c.stepRe = std::cos(w);
+        c.stepIm = std::sin(w);
+    }
+    InHop = 0;
+    HopEnergy = 0.0;
+    HarmonicPower = 0.0;
+    std::fill(Swell, Swell + SwellSize, 0.0);
+    SwellPos = 0;
+    Available = 0;
+    Settled = 0;
+    Departures = 0;
+    WasValid = false;
+    SinceUpdate = 0;
+}
+
+void PitchMeter::Feed(const float* samples, std::size_t count)
+{
+    const double a = FilterCoefficient;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = samples[i];
+        if (Finder.Push(samples[i]) && TargetHz > 0.0) {
+            const int r = Finder.RelationIndex();
+            if (r == Relation || Finder.Tonality() < MinTonality) {
+                PendingFrames = 0;
+            } else {
+                PendingFrames = r == PendingRelation ? PendingFrames + 1 : 1;
+                PendingRelation = r;
+                // Two analyses in a row, so that one onset does not move it.
+                if (PendingFrames >= 2) {
+                    Relation = r;
+                    PendingFrames = 0;
+                    StartChannels();
+                }
+            }
+        }
+        HopEnergy += x * x;
+        for (int j = 0; j < ChannelCount; ++j) {
+            Channel& c = Channels[j];
+            c.re[0] += a * (x * c.oscRe - c.re[0]);
+            c.im[0] += a * (-x * c.oscIm - c.im[0]);
+            c.re[1] += a * (c.re[0] - c.re[1]);
+            c.im[1] += a * (c.im[0] - c.im[1]);
+            c.re[2] += a * (c.re[1] - c.re[2]);
+            c.im[2] += a * (c.im[1] - c.im[2]);
+            c.re[3] += a * (c.re[2] - c.re[3]);
+            c.im[3] += a * (c.im[2] - c.im[3]);
+            const double re = c.oscRe * c.stepRe - c.oscIm * c.stepIm;
+            c.oscIm = c.oscRe * c.stepIm + c.oscIm * c.stepRe;
+            c.oscRe = re;
+        }
+        if (++InHop == Hop)
+            EndOfHop();
+    }
+}
+
+void PitchMeter::EndOfHop()
+{
+    InHop = 0;
+    MeanSquare += PowerCoefficient * (HopEnergy / double(Hop) - MeanSquare);
+    HopEnergy = 0.0;
+
+    double strongest = 0.0;
+    for (int j = 0; j < ChannelCount; ++j) {
+        Channel& c = Channels[j];
+        const double p = c.re[3] * c.re[3] + c.im[3] * c.im[3];
+        c.power += PowerCoefficient * (p - c.power);
+        strongest = std::max(strongest, c.power);
+        const double g = 1.0 / std::sqrt(c.oscRe * c.oscRe + c.oscIm * c.oscIm);
+        c.oscRe *= g;
+        c.oscIm *= g;
+    }
+    double sum = 0.0, weights = 0.0, sumPower = 0.0;
+    for (int j = 0; j < ChannelCount; ++j) {
+        Channel& c = Channels[j];
+        const double re = c.re[3], im = c.im[3];
+        const double turned = std::atan2(im * c.prevRe - re * c.prevIm, re * c.prevRe + im * c.prevIm);
+        c.prevRe = re;
+        c.prevIm = im;
+        // The room and the wind disturb every harmonic's phase by about as many radians,
+        // which is k times less of the fundamental's turn: weight by k² while the
+        // harmonic stands well above the noise (within 20 dB of the strongest), less
+        // below that, and not at all 30 dB down.
+        if (c.power > 0.0 && c.power >= 1e-3 * strongest) {
+            const double w = double(c.k) * c.k * std::min(1.0, c.power / (0.01 * strongest));
+            sum += w * turned / (2.0 * M_PI * c.k);
+            weights += w;
+            sumPower += c.power;
+        }
+    }
+    if (weights > 0.0)
+        Phase += sum / weights;
+    HarmonicPower += sumPower;
+
+    History[HistoryPos] = Phase;
+    HistoryPos = (HistoryPos + 1) & (HistorySize - 1);
+    const double phaseRate = Rate / double(Hop);
+    const auto longest = std::size_t(LongestStretch * phaseRate);
+    Available = std::min(Available + 1, longest);
+    Settled = std::min(Settled + 1, longest);
+    if (++SinceUpdate >= UpdateHops) {
+        Swell[SwellPos] = HarmonicPower / double(SinceUpdate);
+        SwellPos = (SwellPos + 1) % SwellSize;
+        HarmonicPower = 0.0;
+        SinceUpdate = 0;
+        Update();
+    }
+}
+
+PitchMeter::Fit PitchMeter::Regress(std::size_t count) const
+{
+    Fit fit;
+    if (count < 3)
+        return fit;
+    const std::size_t first = (HistoryPos + HistorySize - count) & (HistorySize - 1);
+    const double y0 = History[first];
+    const double xMean = 0.5 * double(count - 1);
+    double yMean = 0.0;
+    for (std::size_t i = 0; i < count; ++i)
+        yMean += History[(first + i) & (HistorySize - 1)] - y0;
+    yMean /= double(count);
+    double sxx = 0.0, sxy = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double dx = double(i) - xMean;
+        sxx += dx * dx;
+        sxy += dx * (History[(first + i) & (HistorySize - 1)] - y0 - yMean);
+    }
+    fit.slope = sxy / sxx;
+    double sse = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double r = History[(first + i) & (HistorySize - 1)] - y0 - yMean - fit.slope * (double(i) - xMean);
+        sse += r * r;
+    }
+    fit.residual = std::sqrt(sse / double(count));
+    const std::size_t tail = std::min(count, EndCount);
+    double end = 0.0;
+    for (std::size_t i = count - tail; i < count; ++i)
+        end += History[(first + i) & (HistorySize - 1)] - y0 - yMean - fit.slope * (double(i) - xMean);
+    fit.endResidual = end / double(tail);
+    fit.slopeError = std::sqrt(sse / double(count - 2) / sxx);
+    return fit;
+}
+
+void PitchMeter::Update()
+{
+    const auto& rel = PitchRelationFinder::Relations[Relation];
+    const double phaseRate = Rate / double(Hop);
+    const double f = rel.ratio * TargetHz;
+    Result.target = TargetHz;
+    Result.octave = rel.octave;
+    Result.twelfth = rel.twelfth;
+    Result.relation = rel.ratio;
+    Result.strobeTurns = Phase;
+    Result.levelDb = 10.0 * std::log10(MeanSquare + 1e-20);
+
+    const auto shortCount = std::min(Available, std::size_t(ShortStretch * phaseRate));
+    const bool heard = TargetHz > 0.0 && ChannelCount > 0 && Finder.Tonality() >= MinTonality &&
+                       Result.levelDb > MinLevelDb && shortCount >= std::size_t(ShortestStretch * phaseRate);
+    const Fit quick = heard ? Regress(shortCount) : Fit();
+    if (!heard || quick.residual > MaxShortResidual) {
+        Result.valid = Result.steady = false;
+        WasValid = false;
+        return;
+    }
+    if (!WasValid) {
+        Settled = shortCount;
+        Wander = 0.0;
+        Departures = 0;
+        WasValid = true;
+    }
+    Settled = std::min(Settled, Available);
+    Fit whole = Regress(Settled);
+    // A new pitch shows as phase running away from the line through the steady
+    // stretch; the room and the wind only make it wander about the line.
+    // The wander is taken from before the phase began to run, which tilts the line.
+    const double bar = std::max(MinRunaway, 4.0 * Wander);
+    if (Settled > shortCount && std::fabs(whole.endResidual) > bar) {
+        if (++Departures >= 2) {
+            Settled = std::min(Settled, std::size_t(Restart * phaseRate));
+            whole = Regress(Settled);
+            Departures = 0;
+        }
+    } else {
+        Departures = 0;
+        Wander = whole.residual;
+    }
+
+    const double offset = whole.slope * phaseRate;
+    Result.valid = true;
+    // Two pipes beating swell and fade far more than the wind makes one pipe do.
+    const std::size_t swellCount = std::min<std::size_t>(SwellSize, std::max<std::size_t>(1, Available / UpdateHops));
+    double least = INFINITY, most = 0.0;
+    for (std::size_t i = 1; i <= swellCount; ++i) {
+        const double p = Swell[(SwellPos + SwellSize - i) % SwellSize];
+        least = std::min(least, p);
+        most = std::max(most, p);
+    }
+    Result.steady = whole.residual <= MaxSteadyResidual && least >= MinSwellRatio * most;
+    Result.frequency = f + offset;
+    Result.beatsPerSecond = offset;
+    Result.cents = CentsOf(Result.frequency / f);
+    Result.centsError = 1200.0 / M_LN2 * whole.slopeError * phaseRate / f;
+    Result.window = double(Settled) / phaseRate;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "listen/Measurement.h"
+#include "listen/PitchRelationFinder.h"
+
+#include <cstddef>
+
+// Measures a sounding pipe against a target frequency, strobe fashion: every
+// harmonic k of the relation's fundamental F is mixed down with a complex
+// oscillator at k·F and low-passed; the phase of what remains turns at the
+// pipe's offset from k·F. The phases, divided by k and weighted by k² (less for
+// harmonics more than 20 dB below the strongest), add into one phase whose slope
+// over the last steady stretch (up to 3 s, restarted when the phase runs away from
+// the line through it) is the offset. Swelling and fading power marks beating pipes.
+// PitchRelationFinder picks F among the octaves and twelfths of the target.
+// Threading: one thread at a time (the consumer of the capture); Feed neither
+// allocates nor locks. Construct and destroy where FFTW plans may be made.
+class PitchMeter {
+public:
+    static constexpr int MaxHarmonics = 12;
+
+    explicit PitchMeter(double sampleRate);
+    ~PitchMeter();
+    PitchMeter(const PitchMeter&) = delete;
+    PitchMeter& operator=(const PitchMeter&) = delete;
+
+    // The frequency the pipe is held against, in Hz; 0 for none. Starts a new measurement.
+    void SetTarget(double hz);
+    double Target() const { return TargetHz; }
+    double SampleRate() const { return Rate; }
+
+    // Mono samples, full scale ±1, at the meter's sample rate.
+    void Feed(const float* samples, std::size_t count);
+
+    // The state after the last sample fed, refreshed every 10 ms of input.
+    const Measurement& Current() const { return Result; }
+
+private:
+    struct Channel {
+        int k = 0;
+        double oscRe = 1.0, oscIm = 0.0;
+        double stepRe = 1.0, stepIm = 0.0;
+        double re[4] = {}, im[4] = {};
+        double prevRe = 0.0, prevIm = 0.0;
+        double power = 0.0;
+    };
+    struct Fit {
+        double slope = 0.0;  // turns per phase sample
+        double slopeError = 0.0;
+        double residual = 0.0;  // RMS, turns
+        double endResidual = 0.0;  // mean over the last EndCount entries
+    };
+
+    void StartChannels();
+    void EndOfHop();
+    void Update();
+    Fit Regress(std::size_t count) const;
+
+    double Rate;
+    double TargetHz = 0.0;
+    PitchRelationFinder Finder;
+    int Relation = 3;
+    int PendingRelation = 3;
+    int PendingFrames = 0;
+
+    Channel Channels[MaxHarmonics];
+    int ChannelCount = 0;
+    double FilterCoefficient = 0.0;
+    double PowerCoefficient = 0.0;
+
+    std::size_t Hop;  // input samples per phase sample
+    std::size_t EndCount;
+    std::size_t InHop = 0;
+    double HopEnergy = 0.0;
+    double MeanSquare = 0.0;
+    double Phase = 0.0;  // turns of the fundamental against F
+
+    // The combined phase, one entry per hop.
+    double* History;
+    std::size_t HistorySize;
+    std::size_t HistoryPos = 0;
+    std::size_t Available = 0;  // entries since the last restart, capped at HistorySize
+    std::size_t Settled = 0;  // entries in the current steady stretch
+    std::size_t SettleStart = 0;
+    std::size_t UpdateHops;
+    std::size_t SinceUpdate = 0;
+    int Departures = 0;
+    // Harmonic power at every update over the last second.
+    static constexpr std::size_t SwellSize = 100;
+    double Swell[SwellSize] = {};
+    std::size_t SwellPos = 0;
+    double HarmonicPower = 0.0;
+    double Wander = 0.0;  // RMS phase residual of the steady stretch, turns
+    bool WasValid = false;
+
+    Measurement Result;
+};

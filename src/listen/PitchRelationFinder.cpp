@@ -1,0 +1,124 @@
+#include "listen/PitchRelationFinder.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+
+const PitchRelationFinder::Relation PitchRelationFinder::Relations[RelationCount] = {
+    {2, 0, 4.0}, {0, 1, 3.0}, {1, 0, 2.0}, {0, 0, 1.0}, {-1, 0, 0.5}, {0, -1, 1.0 / 3.0}, {-2, 0, 0.25},
+};
+
+namespace {
+
+// A pipe may sound this far from the relation's frequency (a little over 30 cents).
+constexpr double MaxOffset = 0.02;
+// Share of the harmonic energy a higher fundamental may leave unexplained and still be chosen.
+constexpr double Unexplained = 0.05;
+constexpr double LowestFrequency = 20.0;
+
+}
+
+PitchRelationFinder::PitchRelationFinder(double sampleRate) : Rate(sampleRate)
+{
+    // About 0.17 s: resolves the harmonics of a 16' C, and is short enough to follow a new pipe.
+    FrameSize = 1;
+    while (FrameSize < std::size_t(0.17 * sampleRate))
+        FrameSize *= 2;
+    Hop = FrameSize / 4;
+    Ring = static_cast<float*>(fftw_malloc(sizeof(float) * FrameSize));
+    Window = static_cast<double*>(fftw_malloc(sizeof(double) * FrameSize));
+    In = static_cast<double*>(fftw_malloc(sizeof(double) * FrameSize));
+    Power = static_cast<double*>(fftw_malloc(sizeof(double) * (FrameSize / 2 + 1)));
+    auto* out = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (FrameSize / 2 + 1)));
+    Out = out;
+    Plan = fftw_plan_dft_r2c_1d(int(FrameSize), In, out, FFTW_ESTIMATE);
+    for (std::size_t i = 0; i < FrameSize; ++i)
+        Window[i] = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(FrameSize));
+    SetTarget(0.0);
+}
+
+PitchRelationFinder::~PitchRelationFinder()
+{
+    fftw_destroy_plan(static_cast<fftw_plan>(Plan));
+    fftw_free(Out);
+    fftw_free(Power);
+    fftw_free(In);
+    fftw_free(Window);
+    fftw_free(Ring);
+}
+
+void PitchRelationFinder::SetTarget(double hz)
+{
+    Target = hz;
+    std::fill(Ring, Ring + FrameSize, 0.0f);
+    RingPos = 0;
+    SinceFrame = 0;
+    Chosen = 3;
+    TonalityValue = 0.0;
+}
+
+// Energy in windows of ±2 bins around the harmonics of fundamental × (1 + offset),
+// with the offset that catches the most; no bin is counted twice.
+double PitchRelationFinder::CombEnergy(double fundamental, double fMax) const
+{
+    const double bin = Rate / double(FrameSize);
+    const double step = 0.5 * bin / fMax;
+    double best = 0.0;
+    for (double offset = -MaxOffset; offset <= MaxOffset + 1e-12; offset += step) {
+        const double f = fundamental * (1.0 + offset);
+        double e = 0.0;
+        long last = -1;
+        for (int k = 1; k * f <= fMax; ++k) {
+            const long b = std::lround(k * f / bin);
+            for (long j = std::max(b - 2, last + 1); j <= b + 2; ++j)
+                e += Power[j];
+            last = b + 2;
+        }
+        best = std::max(best, e);
+    }
+    return best;
+}
+
+void PitchRelationFinder::Analyse()
+{
+    for (std::size_t i = 0; i < FrameSize; ++i)
+        In[i] = double(Ring[(RingPos + i) & (FrameSize - 1)]) * Window[i];
+    fftw_execute(static_cast<fftw_plan>(Plan));
+    const auto* out = static_cast<const fftw_complex*>(Out);
+    const std::size_t bins = FrameSize / 2 + 1;
+    for (std::size_t b = 0; b < bins; ++b)
+        Power[b] = out[b][0] * out[b][0] + out[b][1] * out[b][1];
+
+    const double bin = Rate / double(FrameSize);
+    const double top = 0.45 * Rate;
+    const std::size_t lo = std::size_t(std::ceil(LowestFrequency / bin));
+    const std::size_t hi = std::min(bins - 3, std::size_t(top / bin));
+    double total = 0.0;
+    for (std::size_t b = lo; b <= hi; ++b)
+        total += Power[b];
+    if (Target <= 0.0 || total <= 0.0) {
+        TonalityValue = 0.0;
+        return;
+    }
+
+    // The same band for every relation, so that their energies compare.
+    const double fMax = std::min(double(hi - 2) * bin, 16.0 * Target);
+    double energy[RelationCount];
+    double most = 0.0;
+    for (int r = 0; r < RelationCount; ++r) {
+        const double f = Relations[r].ratio * Target;
+        energy[r] = (f < 3.0 * bin || f < LowestFrequency || f * (1.0 + MaxOffset) > fMax) ? -1.0 : CombEnergy(f, fMax);
+        most = std::max(most, energy[r]);
+    }
+    // The highest fundamental whose harmonics hold (nearly) all the harmonic energy:
+    // a lower one would only add empty places between them.
+    int chosen = 3;
+    for (int r = 0; r < RelationCount; ++r)
+        if (energy[r] >= 0.0 && energy[r] >= (1.0 - Unexplained) * most) {
+            chosen = r;
+            break;
+        }
+    Chosen = chosen;
+    TonalityValue = std::max(0.0, energy[chosen]) / total;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+
+// Looks at the spectrum of the last 0.17 s of input and decides which multiple
+// of the target frequency the pipe's fundamental lies near (a quarter to four
+// times, or a twelfth up or down), and how much of the sound is such a tone.
+// Uses FFTW; all buffers and the plan are made in the constructor.
+// Threading: one thread at a time; construct and destroy where FFTW plans may be made.
+class PitchRelationFinder {
+public:
+    struct Relation {
+        int octave;
+        int twelfth;
+        double ratio;
+    };
+    static constexpr int RelationCount = 7;
+    // Highest fundamental first: the order in which the choice is made.
+    static const Relation Relations[RelationCount];
+
+    explicit PitchRelationFinder(double sampleRate);
+    ~PitchRelationFinder();
+    PitchRelationFinder(const PitchRelationFinder&) = delete;
+    PitchRelationFinder& operator=(const PitchRelationFinder&) = delete;
+
+    // Forgets the input heard so far.
+    void SetTarget(double hz);
+    // Adds one sample; returns true when this completed a new analysis.
+    bool Push(float sample)
+    {
+        Ring[RingPos] = sample;
+        RingPos = (RingPos + 1) & (FrameSize - 1);
+        if (++SinceFrame < Hop)
+            return false;
+        SinceFrame = 0;
+        Analyse();
+        return true;
+    }
+
+    // Index into Relations of the last analysis.
+    int RelationIndex() const { return Chosen; }
+    // Share of the band's energy in the harmonics of the chosen relation, 0..1.
+    double Tonality() const { return TonalityValue; }
+    std::size_t FrameLength() const { return FrameSize; }
+
+private:
+    void Analyse();
+    double CombEnergy(double fundamental, double fMax) const;
+
+    double Rate;
+    double Target = 0.0;
+    std::size_t FrameSize;
+    std::size_t Hop;
+    std::size_t RingPos = 0;
+    std::size_t SinceFrame = 0;
+    float* Ring;
+    double* Window;
+    double* In;
+    double* Power;
+    void* Out;
+    void* Plan;
+    int Chosen = 3;
+    double TonalityValue = 0.0;
+};

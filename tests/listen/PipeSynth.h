@@ -1,0 +1,44 @@
+#pragma once
+
+#include <vector>
+
+// Synthetic organ pipes heard through a microphone in a church, for measuring
+// the pitch meter: a harmonic tone with a slow wobble of the wind, a room
+// (direct sound plus an exponentially decaying noise tail) and white noise.
+enum class PipeKind {
+    Principal,  // open flue: harmonics falling 6 dB each
+    StoppedFlute,  // odd harmonics only
+    Reed,  // weak fundamental, strong harmonics up to the tenth
+};
+
+struct PipeVoice {
+    PipeKind kind = PipeKind::Principal;
+    double frequency = 440.0;
+    double amplitude = 1.0;
+    // From this many seconds after the output starts the pipe sounds at frequencyAfter.
+    double changeAt = -1.0;
+    double frequencyAfter = 0.0;
+};
+
+struct PipeScene {
+    double sampleRate = 48000.0;
+    double seconds = 2.0;  // length of the output
+    double silenceBefore = 0.0;  // the pipes start this late in the output ...
+    double soundingBefore = 0.0;  // ... or had already sounded this long when it starts
+    std::vector<PipeVoice> voices;
+    double level = 0.1;  // RMS of the sound without noise, full scale 1
+    double snrDb = 20.0;  // noise against that RMS; with no voices, noise at level / 10^(snr/20)
+    bool room = true;
+    double rt60 = 2.0;
+    double directToReverbDb = 0.0;  // energy of the direct sound against the whole tail
+    double wobble = 0.05;  // relative depth of the wind's amplitude wobble
+    unsigned seed = 1;
+};
+
+// The microphone signal; seconds × sampleRate samples.
+std::vector<float> RenderPipes(const PipeScene& scene);
+
+// The frequency of key 0..55 (C to g''') in equal temperament at a'=440 and footage factor 2 (8').
+double EqualKeyFrequency(int key, double rankFactor = 2.0);
+// f × 2^(cents/1200).
+double WithCents(double f, double cents);

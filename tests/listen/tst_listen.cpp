@@ -1,0 +1,317 @@
+#include "ListenRun.h"
+#include "PipeSynth.h"
+#include "common/VelmoTest.h"
+#include "listen/PitchMeter.h"
+#include "listen/PitchTakeover.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+Q_DECLARE_METATYPE(PipeKind)
+
+namespace {
+
+constexpr double Rate = 48000.0;
+
+// A pipe that starts after a moment of room noise and sounds `seconds` in a reverberant church.
+PipeScene Pipe(PipeKind kind, double frequency, double seconds, unsigned seed = 7)
+{
+    PipeScene s;
+    s.sampleRate = Rate;
+    s.voices = {{kind, frequency}};
+    s.silenceBefore = 0.2;
+    s.seconds = 0.2 + seconds;
+    s.directToReverbDb = 6.0;  // the microphone near the pipe
+    s.seed = seed;
+    return s;
+}
+
+Measurement Listen(const PipeScene& scene, double target)
+{
+    PitchMeter meter(Rate);
+    meter.SetTarget(target);
+    return ListenRun(meter, RenderPipes(scene)).At(scene.seconds);
+}
+
+}
+
+class TestListen : public QObject {
+    Q_OBJECT
+private slots:
+    void readsTheDeviation_data()
+    {
+        QTest::addColumn<PipeKind>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("rankFactor");
+        QTest::addColumn<double>("cents");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<double>("bound");
+        const auto flue = PipeKind::Principal, flute = PipeKind::StoppedFlute, reed = PipeKind::Reed;
+        // Bounds as measured by bench_listen (its 95th percentiles, rounded up), low keys wider.
+        QTest::newRow("open flue C +3 cents, 2 s") << flue << 0 << 2.0 << 3.0 << 2.0 << 0.3;
+        QTest::newRow("stopped flute a' -17.3, 2 s") << flute << 33 << 2.0 << -17.3 << 2.0 << 0.1;
+        QTest::newRow("reed c' +30, 2 s") << reed << 24 << 2.0 << 30.0 << 2.0 << 0.1;
+        QTest::newRow("open flue g''' -30, 0.5 s") << flue << 55 << 2.0 << -30.0 << 0.5 << 1.0;
+        QTest::newRow("stopped flute 16' C +9.4, 2 s") << flute << 0 << 1.0 << 9.4 << 2.0 << 0.5;
+        QTest::newRow("reed C -6.1, 0.5 s") << reed << 0 << 2.0 << -6.1 << 0.5 << 3.0;
+        QTest::newRow("open flue 2' e'' +0.7, 0.5 s") << flue << 28 << 8.0 << 0.7 << 0.5 << 1.0;
+    }
+    void readsTheDeviation()
+    {
+        QFETCH(PipeKind, kind);
+        QFETCH(int, key);
+        QFETCH(double, rankFactor);
+        QFETCH(double, cents);
+        QFETCH(double, seconds);
+        QFETCH(double, bound);
+        const double target = EqualKeyFrequency(key, rankFactor);
+        const double pipe = WithCents(target, cents);
+        const Measurement m = Listen(Pipe(kind, pipe, seconds), target);
+        QVERIFY(m.valid);
+        QCOMPARE(m.relation, 1.0);
+        QVERIFY2(std::fabs(m.cents - cents) <= bound, qPrintable(QString::number(m.cents, 'f', 3)));
+        // The beats against the target are the same deviation in Hz.
+        QVERIFY(std::fabs(m.beatsPerSecond - (pipe - target)) <= target * (std::exp2(bound / 1200.0) - 1.0));
+        QVERIFY(std::fabs(m.frequency - pipe) <= pipe * (std::exp2(bound / 1200.0) - 1.0));
+    }
+
+    void silenceAndNoiseAreNoPitch_data()
+    {
+        QTest::addColumn<double>("level");
+        QTest::addColumn<bool>("room");
+        QTest::newRow("digital silence") << 0.0 << false;
+        QTest::newRow("quiet hiss") << 0.001 << false;
+        QTest::newRow("loud noise") << 0.3 << false;
+        QTest::newRow("noise in the room") << 0.1 << true;
+    }
+    void silenceAndNoiseAreNoPitch()
+    {
+        QFETCH(double, level);
+        QFETCH(bool, room);
+        PipeScene s;
+        s.seconds = 1.5;
+        s.snrDb = 0.0;
+        s.level = level;
+        s.room = room;
+        for (int key : {0, 33, 55}) {
+            PitchMeter meter(Rate);
+            meter.SetTarget(EqualKeyFrequency(key));
+            const ListenRun run(meter, RenderPipes(s));
+            for (const Measurement& m : run.readings)
+                QVERIFY(!m.valid);
+        }
+    }
+
+    void noTargetIsNoPitch()
+    {
+        PitchMeter meter(Rate);
+        const ListenRun run(meter, RenderPipes(Pipe(PipeKind::Principal, 440.0, 0.5)));
+        QVERIFY(!run.At(0.7).valid);
+    }
+
+    // A pipe an octave or a twelfth from the key is named so, with its small deviation.
+    void pipeAnOctaveOrTwelfthAway_data()
+    {
+        QTest::addColumn<PipeKind>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("pipeRankFactor");
+        QTest::addColumn<double>("cents");
+        QTest::addColumn<int>("octave");
+        QTest::addColumn<int>("twelfth");
+        QTest::newRow("4' open flue against 8' C") << PipeKind::Principal << 0 << 4.0 << 4.2 << 1 << 0;
+        QTest::newRow("4' reed against 8' a'") << PipeKind::Reed << 33 << 4.0 << -2.5 << 1 << 0;
+        QTest::newRow("2' flute against 8' c'") << PipeKind::StoppedFlute << 24 << 8.0 << 1.5 << 2 << 0;
+        QTest::newRow("16' open flue against 8' c") << PipeKind::Principal << 12 << 1.0 << -7.0 << -1 << 0;
+        QTest::newRow("2 2/3' flute against 8' g") << PipeKind::StoppedFlute << 19 << 6.0 << 3.3 << 0 << 1;
+    }
+    void pipeAnOctaveOrTwelfthAway()
+    {
+        QFETCH(PipeKind, kind);
+        QFETCH(int, key);
+        QFETCH(double, pipeRankFactor);
+        QFETCH(double, cents);
+        QFETCH(int, octave);
+        QFETCH(int, twelfth);
+        const double target = EqualKeyFrequency(key);
+        const double pipe = WithCents(EqualKeyFrequency(key, pipeRankFactor), cents);
+        const Measurement m = Listen(Pipe(kind, pipe, 1.0), target);
+        QVERIFY(m.valid);
+        QCOMPARE(m.octave, octave);
+        QCOMPARE(m.twelfth, twelfth);
+        QCOMPARE(m.relation, std::exp2(octave) * std::pow(3.0, twelfth));
+        QVERIFY2(std::fabs(m.cents - cents) <= 0.3, qPrintable(QString::number(m.cents, 'f', 3)));
+        QVERIFY(std::fabs(m.beatsPerSecond - (pipe - m.relation * target)) <= pipe * (std::exp2(0.3 / 1200.0) - 1.0));
+    }
+
+    // Two pipes a few cents apart beat: the meter says so, or reads between them, never elsewhere.
+    void celesteIsNotAConfidentWrongNumber_data()
+    {
+        QTest::addColumn<double>("second");
+        QTest::addColumn<double>("secondAmplitude");
+        QTest::newRow("equal pipes 6 cents apart") << 6.0 << 1.0;
+        QTest::newRow("weaker second pipe 4 cents apart") << -4.0 << 0.6;
+        QTest::newRow("equal pipes 15 cents apart") << 15.0 << 1.0;
+    }
+    void celesteIsNotAConfidentWrongNumber()
+    {
+        QFETCH(double, second);
+        QFETCH(double, secondAmplitude);
+        const double target = EqualKeyFrequency(33);
+        PipeScene s = Pipe(PipeKind::Principal, target, 2.0);
+        s.voices.push_back({PipeKind::Principal, WithCents(target, second), secondAmplitude});
+        PitchMeter meter(Rate);
+        meter.SetTarget(target);
+        const ListenRun run(meter, RenderPipes(s));
+        const double low = std::min(0.0, second) - 0.3, high = std::max(0.0, second) + 0.3;
+        int steady = 0;
+        for (const Measurement& m : run.readings)
+            if (m.valid && m.steady) {
+                ++steady;
+                QVERIFY2(m.cents >= low && m.cents <= high, qPrintable(QString::number(m.cents, 'f', 3)));
+            }
+        // Beating this deep cannot pass as one steady tone for long.
+        QVERIFY2(steady < int(run.readings.size()) / 4, qPrintable(QString::number(steady)));
+    }
+
+    void oneSteadyPipeIsSteady()
+    {
+        PipeScene s = Pipe(PipeKind::Principal, WithCents(220.0, 5.0), 1.0);
+        s.silenceBefore = 0.0;
+        s.soundingBefore = 2.0;
+        const Measurement m = Listen(s, 220.0);
+        QVERIFY(m.valid);
+        QVERIFY(m.steady);
+    }
+
+    // The tuner moves the pipe: the reading follows most of the way within 150 ms.
+    void followsAChange_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<double>("within");
+        // The lowest keys need longer: the room's wander of their phase hides a small step.
+        QTest::newRow("C -12 to -4") << 0 << -12.0 << -4.0 << 0.25;
+        QTest::newRow("c' -3 to +4") << 24 << -3.0 << 4.0 << 0.15;
+        QTest::newRow("a' +5 to -1") << 33 << 5.0 << -1.0 << 0.15;
+        QTest::newRow("g''' -20 to +10") << 55 << -20.0 << 10.0 << 0.15;
+    }
+    void followsAChange()
+    {
+        QFETCH(int, key);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(double, within);
+        const double target = EqualKeyFrequency(key);
+        PipeScene s = Pipe(PipeKind::Principal, WithCents(target, from), 2.0);
+        s.silenceBefore = 0.0;
+        s.soundingBefore = 2.0;  // the room is full when the tuner starts to move the pipe
+        s.voices[0].changeAt = 1.4;
+        s.voices[0].frequencyAfter = WithCents(target, to);
+        PitchMeter meter(Rate);
+        meter.SetTarget(target);
+        const ListenRun run(meter, RenderPipes(s));
+        QVERIFY(std::fabs(run.At(1.4).cents - from) < 1.0);
+        for (double t = 1.4 + within; t <= 2.2; t += 0.01) {
+            const Measurement& m = run.At(t);
+            QVERIFY(m.valid);
+            // The room still rings with the old pitch for a while.
+            QVERIFY2(std::fabs(m.cents - to) <= std::max(0.3, 0.25 * std::fabs(to - from)),
+                     qPrintable(QString("%1 s: %2").arg(t).arg(m.cents)));
+        }
+    }
+
+    // The strobe phase turns by the beats: forward when sharp, backward when flat.
+    void strobeTurnsWithTheBeats_data()
+    {
+        QTest::addColumn<double>("cents");
+        QTest::newRow("sharp") << 8.0;
+        QTest::newRow("flat") << -3.0;
+        QTest::newRow("4' pipe, flat") << -1200.0 - 5.0;
+    }
+    void strobeTurnsWithTheBeats()
+    {
+        QFETCH(double, cents);
+        const double target = EqualKeyFrequency(21);
+        const double pipe = WithCents(target, cents);
+        PitchMeter meter(Rate);
+        meter.SetTarget(target);
+        const ListenRun run(meter, RenderPipes(Pipe(PipeKind::StoppedFlute, pipe, 1.5)));
+        const Measurement& a = run.At(1.0);
+        const Measurement& b = run.At(1.7);
+        QVERIFY(a.valid && b.valid);
+        const double beats = pipe - b.relation * target;
+        QVERIFY(std::fabs((b.strobeTurns - a.strobeTurns) / 0.7 - beats) <= 0.02 * std::fabs(beats));
+    }
+
+    // "Neem toonhoogte over" against an independent sum: the target is proportional to a'.
+    void takeoverFromAMeasurement_data()
+    {
+        QTest::addColumn<double>("currentA");
+        QTest::addColumn<double>("relation");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("exactA");
+        QTest::addColumn<double>("roundedA");
+        QTest::newRow("a' 3 Hz sharp") << 440.0 << 1.0 << 440.0 << 443.0 << 443.0 << 443.0;
+        QTest::newRow("C at 415, pipe 65.0") << 415.0 << 1.0 << 61.6929 << 65.0 << 415.0 * 65.0 / 61.6929 << 437.2;
+        QTest::newRow("4' pipe against 8' c'")
+            << 440.0 << 2.0 << 261.6256 << 524.0 << 440.0 * 262.0 / 261.6256 << 440.6;
+        QTest::newRow("twelfth") << 465.0 << 3.0 << 100.0 << 299.0 << 463.45 << 463.5;
+    }
+    void takeoverFromAMeasurement()
+    {
+        QFETCH(double, currentA);
+        QFETCH(double, relation);
+        QFETCH(double, target);
+        QFETCH(double, frequency);
+        QFETCH(double, exactA);
+        QFETCH(double, roundedA);
+        Measurement m;
+        m.valid = true;
+        m.relation = relation;
+        m.target = target;
+        m.frequency = frequency;
+        const PitchTakeover t = PitchTakeover::From(currentA, m);
+        QVERIFY(t.valid);
+        QVERIFY(std::fabs(t.exactA - exactA) < 1e-9);
+        QVERIFY(std::fabs(t.roundedA - roundedA) < 1e-9);
+        const double targetThen = relation * target * roundedA / currentA;
+        QVERIFY(std::fabs(t.remainingBeats - (frequency - targetThen)) < 1e-9);
+        QVERIFY(std::fabs(t.remainingCents - 1200.0 * std::log2(frequency / targetThen)) < 1e-9);
+        m.valid = false;
+        QVERIFY(!PitchTakeover::From(currentA, m).valid);
+    }
+
+    void takeoverOfASoundingPipe()
+    {
+        const double target = EqualKeyFrequency(12);
+        const double trueA = 443.37;
+        const Measurement m = Listen(Pipe(PipeKind::Reed, target * trueA / 440.0, 2.0), target);
+        const PitchTakeover t = PitchTakeover::From(440.0, m);
+        QVERIFY(t.valid);
+        QVERIFY2(std::fabs(t.exactA - trueA) <= 0.05, qPrintable(QString::number(t.exactA, 'f', 4)));
+        QCOMPARE(t.roundedA, 443.4);
+        QVERIFY(std::fabs(t.remainingCents - 1200.0 * std::log2(trueA / 443.4)) < 0.1);
+    }
+
+    // A new target starts a new measurement: nothing of the old key's reading is left.
+    void newTargetStartsAgain()
+    {
+        const double target = EqualKeyFrequency(30);
+        const std::vector<float> samples = RenderPipes(Pipe(PipeKind::Principal, WithCents(target, 12.0), 1.0));
+        PitchMeter meter(Rate);
+        meter.SetTarget(EqualKeyFrequency(31));
+        ListenRun(meter, samples);
+        meter.SetTarget(target);
+        QVERIFY(!meter.Current().valid);
+        const ListenRun run(meter, samples);
+        QVERIFY(std::fabs(run.At(1.2).cents - 12.0) < 0.3);
+    }
+};
+
+VELMO_TEST_GUILESS_MAIN(TestListen)
+#include "tst_listen.moc"
