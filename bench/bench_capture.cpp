@@ -134,7 +134,8 @@ void BM_CaptureCpu(benchmark::State& state)
             samples += got;
     });
     capture.Start(Monitor());
-    Pump(500ms);
+    // An idle null sink first delivers what it mixed ahead, up to two seconds at once.
+    Pump(3000ms);
     for (auto _ : state) {
         samples = wakes = 0;
         const double cpu = CpuSeconds();
@@ -176,7 +177,7 @@ void BM_ToneReachesTheReader(benchmark::State& state)
                 loud = loud || std::fabs(block[i]) > 0.5f;
     });
     capture.Start(Monitor());
-    Pump(1000ms);
+    Pump(3000ms);
     for (auto _ : state) {
         player.Stop();
         Pump(300ms);

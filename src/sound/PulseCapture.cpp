@@ -21,6 +21,8 @@ constexpr pa_usec_t FragmentUsec = 10000;
 constexpr auto QuietLimit = 100ms;
 constexpr auto AnswerLimit = 300ms;
 constexpr auto ProbeInterval = 200ms;
+// Connecting takes a round trip or two; under load, a little longer.
+constexpr auto ConnectLimit = 400ms;
 constexpr auto RetryInterval = 300ms;
 // A missing source is looked for again this often; each try is a round trip.
 constexpr auto SourceRetryInterval = 1s;
@@ -286,7 +288,7 @@ std::string PulseCapture::Watch(Clock::time_point now)
     if (state != PA_CONTEXT_READY) {
         if (Lost)
             return NoServerText;
-        return now - ConnectStarted > AnswerLimit ? NoAnswerText : std::string();
+        return now - ConnectStarted > ConnectLimit ? NoAnswerText : std::string();
     }
     if (Lost) {
         Lost = false;
@@ -315,36 +317,34 @@ std::string PulseCapture::Watch(Clock::time_point now)
             OpenStream(now);
             return {};
         }
-        // A source may pause (an idle null sink's monitor first delivers the two
-        // seconds it mixed ahead), so only a server that ignores a request is reported.
-        const Clock::time_point lastRead{Clock::duration(LastRead.load(std::memory_order_relaxed))};
-        if (ProbeOutstanding && ProbeAnswered)
-            ProbeOutstanding = false;
-        if (now - lastRead > QuietLimit && !ProbeOutstanding && now - ProbeSent >= ProbeInterval) {
-            pa_operation* operation = pa_context_get_server_info(Context.get(), OnProbeAnswer, this);
-            if (operation) {
-                ProbeOutstanding = true;
-                ProbeAnswered = false;
-                ProbeSent = now;
-                pa_operation_unref(operation);
-            }
+    } else if (streamState != PA_STREAM_CREATING) {
+        // The server is there but the stream failed or ended: the source is missing.
+        if (Stream) {
+            SourceMissing = true;
+            Stream.reset();
         }
-        return ProbeOutstanding && now - ProbeSent > AnswerLimit ? NoAnswerText : std::string();
+        if (!SourceMissing || now - LastStreamOpen >= SourceRetryInterval)
+            OpenStream(now);
     }
-    if (streamState == PA_STREAM_CREATING) {
-        if (SourceMissing)
-            return NoSourceText;
-        return now - LastStreamOpen > AnswerLimit ? NoAnswerText : std::string();
-    }
+    if (SourceMissing)
+        return NoSourceText;
 
-    // The server is there but the stream failed or ended: the source is missing.
-    if (Stream) {
-        SourceMissing = true;
-        Stream.reset();
+    // A source may pause, and a new stream may take a while (an idle null sink's
+    // monitor first delivers the two seconds it mixed ahead), so only a server
+    // that ignores a request is reported.
+    const Clock::time_point lastRead{Clock::duration(LastRead.load(std::memory_order_relaxed))};
+    if (ProbeOutstanding && ProbeAnswered)
+        ProbeOutstanding = false;
+    if (now - lastRead > QuietLimit && !ProbeOutstanding && now - ProbeSent >= ProbeInterval) {
+        pa_operation* operation = pa_context_get_server_info(Context.get(), OnProbeAnswer, this);
+        if (operation) {
+            ProbeOutstanding = true;
+            ProbeAnswered = false;
+            ProbeSent = now;
+            pa_operation_unref(operation);
+        }
     }
-    if (!SourceMissing || now - LastStreamOpen >= SourceRetryInterval)
-        OpenStream(now);
-    return SourceMissing ? NoSourceText : std::string();
+    return ProbeOutstanding && now - ProbeSent > AnswerLimit ? NoAnswerText : std::string();
 }
 
 std::vector<PulseCapture::Source> PulseCapture::CopySources() const

@@ -181,7 +181,7 @@ class TestCapture : public QObject {
     {
         Collector collector(*Capture);
         Capture->Discard();
-        Tone tone(frequency, amplitude, 2.0);
+        Tone tone(frequency, amplitude, 1.4);
         if (!tone.Started())
             return {};
         if (!WaitUntil([&] { return tone.Finished(); }, 6s))
@@ -192,7 +192,7 @@ class TestCapture : public QObject {
         const auto loud = [&](float v) { return std::fabs(v) > amplitude / 2; };
         const auto begin = std::find_if(x.begin(), x.end(), loud);
         const auto end = std::find_if(x.rbegin(), x.rend(), loud).base();
-        if (end - begin < std::ptrdiff_t(1.5 * PulseCapture::DefaultRate))
+        if (end - begin < std::ptrdiff_t(1.2 * PulseCapture::DefaultRate))
             return {};
         // A second in the middle, clear of the resampler's edges.
         const std::size_t middle = std::size_t(begin - x.begin()) + std::size_t(end - begin) / 2;
@@ -373,9 +373,12 @@ private slots:
         const pid_t server = TestServer::Pid();
         QVERIFY(server > 0);
         QVERIFY(::kill(server, SIGSTOP) == 0);
+        const auto frozen = Clock::now();
         const bool shown = WaitUntil([&] { return Capture->Problem() == PulseCapture::NoAnswerText; }, 1s);
+        const double after = std::chrono::duration<double, std::milli>(Clock::now() - frozen).count();
         ::kill(server, SIGCONT);
         QVERIFY(shown);
+        qInfo("frozen server shown after %.0f ms", after);
         QVERIFY(WaitUntil([&] { return Capture->Problem().empty(); }, 1s));
         Capture->Stop();
     }
