@@ -366,6 +366,44 @@ private slots:
         Capture->Stop();
     }
 
+    static bool Listed(const std::vector<PulseCapture::Source>& sources, const std::string& name)
+    {
+        return std::any_of(sources.begin(), sources.end(), [&](const auto& s) { return s.Name == name; });
+    }
+
+    // A source that comes and goes: the list follows it, and a capture of it waits for it to return.
+    void chosenSourceThatGoesIsWaitedFor()
+    {
+        const auto load = [] {
+            QProcess pactl;
+            pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=velmo_capture_extra"});
+            pactl.waitForFinished(5000);
+            return QString(pactl.readAllStandardOutput()).trimmed();
+        };
+        const auto unload = [](const QString& module) {
+            return QProcess::execute("pactl", {"unload-module", module}) == 0;
+        };
+        const std::string extra = "velmo_capture_extra.monitor";
+        Capture->RequestSources();
+        QString module = load();
+        QVERIFY(!module.isEmpty());
+        QVERIFY(WaitUntil([&] { return Listed(Capture->Sources(), extra); }, 2s));
+
+        Capture->Start(extra);
+        QVERIFY(WaitUntil([&] { return Capture->Available() > 0; }, 4s));
+        QVERIFY(unload(module));
+        QVERIFY(WaitUntil([&] { return Capture->Problem() == PulseCapture::NoSourceText; }, 1s));
+        QVERIFY(WaitUntil([&] { return !Listed(Capture->Sources(), extra); }, 1s));
+
+        module = load();
+        QVERIFY(!module.isEmpty());
+        QVERIFY(WaitUntil([&] { return Capture->Problem().empty(); }, 2s));
+        Capture->Discard();
+        QVERIFY(WaitUntil([&] { return Capture->Available() > 0; }, 4s));
+        Capture->Stop();
+        QVERIFY(unload(module));
+    }
+
     void frozenServerIsReported()
     {
         Capture->Start(Monitor());
