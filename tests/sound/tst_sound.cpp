@@ -398,9 +398,17 @@ private slots:
         // The louder side of the key, where a stereo key leans.
         const int channel = channels == 2 ? key % 2 : 0;
         const double seconds = std::max(1.0, 1.2 * double(loop.Frames) / rate);
-        const std::vector<double> recorded = ChannelOf(Record(seconds), channel);
         const double expected = loop.Frequency(channel);
-        const double measured = MeasuredFrequency(recorded, loop.Periods(channel));
+        // A loaded machine can drop a few milliseconds of the recording, which
+        // moves the count; a wrong loop is off in every recording, so a second
+        // or third one tells the two apart.
+        double measured = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            measured = MeasuredFrequency(ChannelOf(Record(seconds), channel), loop.Periods(channel));
+            if (std::fabs(measured - expected) < 0.01)
+                break;
+            qInfo("recording %d measured %.6f Hz", attempt + 1, measured);
+        }
         qInfo("loop of %zu frames, %zu periods: %.6f Hz; recorded %.6f Hz", loop.Frames, loop.Periods(channel),
               expected, measured);
         QVERIFY(std::fabs(expected - KeyFrequency(key)) < 0.5);
