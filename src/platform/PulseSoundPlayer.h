@@ -25,7 +25,7 @@ struct timeval;
 class PulseSoundPlayer : public SoundPlayer {
 public:
     // Room for the longest loop the renderer makes: 100,000 frames of 16-bit stereo.
-    static constexpr std::size_t LoopCapacity = 100000 * 4;
+    static constexpr std::size_t LoopCapacity = std::size_t(100000) * 4;
 
     // Connects at once (waiting at most a second), so that the volume read at
     // start-up is the one the server remembers for this program.
