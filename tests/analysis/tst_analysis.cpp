@@ -51,7 +51,8 @@ struct Geometry {
     QRgb Patch(const QImage& image, QPointF p, double halfWidth) const
     {
         const double rx = halfWidth * fh;
-        const double top = p.y() - fh / 2;
+        const int halfHeight = fh / 2;  // whole pixels, as the program lays the box out
+        const double top = p.y() - halfHeight;
         const double cy = top + fh / 2.0;
         const double ry = fh / 2.0;
         std::map<QRgb, int> counts;
@@ -75,7 +76,8 @@ struct Geometry {
     // Pixels of the black text in the label's box.
     int TextPixels(const QImage& image, QPointF p, double halfWidth) const
     {
-        const int top = int(p.y() - fh / 2);
+        const int halfHeight = fh / 2;
+        const int top = int(p.y() - halfHeight);
         int n = 0;
         for (int y = top; y < top + fh; ++y)
             for (int x = int(p.x() - halfWidth * fh); x < int(p.x() + halfWidth * fh); ++x)
