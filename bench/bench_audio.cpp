@@ -13,7 +13,7 @@ unsigned RenderedFrames(const WaveAudio& wave)
     const unsigned L = wave.LoopLength();
     const std::int16_t* left = wave.Wave16S.Data;
     for (unsigned n = 3; n <= 9; ++n)
-        if (L + n >= WaveImage16S::FrameCapacity || left[2 * (L + n)] != left[2 * n])
+        if (L + n >= WaveImage16S::FrameCapacity || left[2 * std::size_t(L + n)] != left[2 * std::size_t(n)])
             return WaveImage16S::FrameCapacity;
     return L + 10;
 }

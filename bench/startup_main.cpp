@@ -44,7 +44,7 @@ int main(int argc, char** argv)
             QApplication::quit();
     });
     poll.start(1);
-    const int result = app.exec();
+    const int result = QApplication::exec();
     window.reset();
     Sound::SetPlayer(nullptr);
     Messages::SetSink(nullptr);

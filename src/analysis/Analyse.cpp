@@ -30,7 +30,8 @@ void DrawLabel(QPainter& g, const LabelFont& f, float x, float y, float halfWidt
                const QString& text)
 {
     const float left = x - halfWidth * f.fh;
-    const float top = y - f.fh / 2;
+    const int halfHeight = f.fh / 2;  // whole pixels
+    const float top = y - halfHeight;
     g.setPen(Qt::NoPen);
     g.setBrush(fill);
     g.drawEllipse(QRectF(left, top, width * f.fh, f.fh));

@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     {
         Main window;
         window.show();
-        result = app.exec();
+        result = QApplication::exec();
     }
     Sound::SetPlayer(nullptr);
     Messages::SetSink(nullptr);

@@ -204,7 +204,7 @@ void WaveAudio::Render(Image& image, double Freq, Convert convert)
     VectorState::Clean();
     Sample* const data = image.Data;
     const double* const table = WaveTable;
-    auto reference = [data](std::uint32_t frame) { return data[frame * channels]; };
+    auto reference = [data](std::uint32_t frame) { return data[std::size_t(frame) * channels]; };
 
     // Table entries per frame; the phase is recomputed from n every frame so no error accumulates.
     const double s = (Freq / Samplerate) * 32768.0;

@@ -32,7 +32,7 @@ class PulseSoundPlayer : public SoundPlayer {
     Q_OBJECT
 public:
     // Room for the longest loop the renderer makes: 100,000 frames of 16-bit stereo.
-    static constexpr std::size_t LoopCapacity = 100000 * 4;
+    static constexpr std::size_t LoopCapacity = std::size_t(100000) * 4;
 
     static constexpr const char* NoServerText = "Geen geluid: de geluidsserver is niet bereikbaar";
     static constexpr const char* NoAnswerText = "Geen geluid: de geluidsserver reageert niet";

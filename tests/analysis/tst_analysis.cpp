@@ -51,7 +51,8 @@ struct Geometry {
     QRgb Patch(const QImage& image, QPointF p, double halfWidth) const
     {
         const double rx = halfWidth * fh;
-        const double top = p.y() - fh / 2;
+        const int halfHeight = fh / 2;  // whole pixels, as the program lays the box out
+        const double top = p.y() - halfHeight;
         const double cy = top + fh / 2.0;
         const double ry = fh / 2.0;
         std::map<QRgb, int> counts;
@@ -75,7 +76,8 @@ struct Geometry {
     // Pixels of the black text in the label's box.
     int TextPixels(const QImage& image, QPointF p, double halfWidth) const
     {
-        const int top = int(p.y() - fh / 2);
+        const int halfHeight = fh / 2;
+        const int top = int(p.y() - halfHeight);
         int n = 0;
         for (int y = top; y < top + fh; ++y)
             for (int x = int(p.x() - halfWidth * fh); x < int(p.x() + halfWidth * fh); ++x)
@@ -160,10 +162,19 @@ private slots:
         const QImage image = Render(window, 292, 266);
         const Geometry at(image, 292, 266);
         QVERIFY(at.fh > 5);
-        // The outer ring reaches 0.9 of the way from the centre (146, 133) to the edge.
-        QVERIFY(std::fabs(at.Point(90.0, 0.9).x() - 146.0) < 1e-4);
-        QVERIFY(std::fabs(at.Point(90.0, 0.9).y() - (133.0 - 0.9 * 133.0)) < 1e-4);
-        QVERIFY(std::fabs(at.Point(180.0, 0.9).x() - (146.0 - 0.9 * 146.0)) < 1e-4);
+        // The outer ring reaches 0.9 of the way from the centre (146, 133) to the
+        // edge: the patch of the top name is centred on y = 13.3, that of the
+        // left one on x = 14.6. Found from the image alone, between the edge and
+        // the middle ring.
+        const auto firstDrawn = [&](QPoint p, QPoint step) {
+            while (image.valid(p) && image.pixel(p) == Background)
+                p += step;
+            return p;
+        };
+        const double top = (firstDrawn({146, 0}, {0, 1}).y() + firstDrawn({146, 33}, {0, -1}).y()) / 2.0;
+        const double left = (firstDrawn({0, 133}, {1, 0}).x() + firstDrawn({35, 133}, {-1, 0}).x()) / 2.0;
+        QVERIFY2(std::fabs(top - 13.3) <= 1.0, qPrintable(QString::number(top)));
+        QVERIFY2(std::fabs(left - 14.6) <= 1.0, qPrintable(QString::number(left)));
         for (int i = 0; i < 12; ++i) {
             COMPARE_RGB(at.Third(image, i), qRgb(218, 255, 0));
             COMPARE_RGB(at.Fifth(image, i), qRgb(125, 255, 0));

@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <bit>
 #include <cmath>
 #include <memory>
 
@@ -630,6 +631,8 @@ private slots:
         QFETCH(int, key);
         Window w;
         Main& m = *w.W;
+        m.Dummy->clearFocus();
+        QVERIFY(m.focusWidget() != m.Dummy);
         w.ClickKey(key);
         QCOMPARE(m.Pitch.KeyOn, key);
         const double expected = 440.0 * std::pow(2.0, (key - 33) / 12.0);
@@ -637,7 +640,7 @@ private slots:
         QCOMPARE(words[0], QString::fromLocal8Bit(m.Kb->Names[key]));
         QVERIFY(std::fabs(words[1].toDouble() - expected) < 1e-5 + expected * 1e-12);
         QVERIFY(w.Player.Plays >= 1);
-        QVERIFY(m.Dummy->hasFocus() || !QApplication::focusWidget());
+        QCOMPARE(m.focusWidget(), m.Dummy);
         w.ClickKey(key, Qt::RightButton);
         QCOMPARE(m.Pitch.KeyOn, -100);
         QCOMPARE(w.Text(m.ToneOn), QString());
@@ -882,6 +885,135 @@ private slots:
         QCOMPARE(editor->ModKey, 4);
         editor->close();
     }
+
+    // Locks and the volume slider: from here to the end of the class.
+
+    // Every command that a lock guards, with the waveform and footage stored
+    // beforehand so that the clicked panel is not the current one.
+    void eachLockGuardsItsCommands_data()
+    {
+        QTest::addColumn<uint>("bit");
+        QTest::addColumn<int>("bar");
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<uint>("wave");
+        QTest::addColumn<uint>("rank");
+        QTest::newRow("Systeem vast") << 1u << 1 << "Systeem" << 0u << 2u;
+        QTest::newRow("A vast") << 2u << 1 << "A" << 0u << 2u;
+        QTest::newRow("Temperatuur vast") << 4u << 1 << "T" << 0u << 2u;
+        QTest::newRow("Vochtigheid vast") << 8u << 1 << "H" << 0u << 2u;
+        QTest::newRow("Luchtdruk vast") << 16u << 1 << "P" << 0u << 2u;
+        QTest::newRow("Bits vast") << 32u << 1 << "Bits" << 0u << 2u;
+        QTest::newRow("Mono / Stereo vast") << 64u << 1 << "MS" << 0u << 2u;
+        QTest::newRow("Samplrate vast") << 128u << 1 << "Samplerate" << 0u << 2u;
+        QTest::newRow("Registersoort vast: Golfvorm") << 256u << 1 << "Golfvorm" << 0u << 2u;
+        for (const char* name : {"Fluit", "Prestant", "Holpijp", "Regaal"})
+            QTest::addRow("Registersoort vast: %s", name)
+                << 256u << 2 << QString(name) << (name == QStringLiteral("Regaal") ? 0u : 3u) << 2u;
+        QTest::newRow("Voetmaat vast: Voet") << 512u << 1 << "Voet" << 0u << 2u;
+        for (const char* name : {"Vt16", "Vt8", "Vt4", "Vt223", "Vt2", "Vt135", "Vt113", "Vt1"})
+            QTest::addRow("Voetmaat vast: %s", name)
+                << 512u << 2 << QString(name) << 0u << (name == QStringLiteral("Vt8") ? 1u : 2u);
+    }
+    // With its lock set the command only beeps and changes nothing; with the
+    // other nine locks set it works as before. The lock's menu item toggles
+    // the bit and stores it at once.
+    void eachLockGuardsItsCommands()
+    {
+        QFETCH(uint, bit);
+        QFETCH(int, bar);
+        QFETCH(QString, panel);
+        QFETCH(uint, wave);
+        QFETCH(uint, rank);
+        const uint all = 1023;
+        {
+            RegistryIO r;
+            r.SetLocksToRegistry(all ^ bit);
+            r.SetWaveToRegistry(wave);
+            r.SetRankToRegistry(rank);
+        }
+        QTemporaryDir dir;
+        const QString scale = writeScale(dir.path(), "werk.scl", false, "Werkstemming");
+        Window w;
+        Main& m = *w.W;
+        int opened = 0;
+        m.OpenSysteem = [&] {
+            ++opened;
+            return scale;
+        };
+        m.timer1_Tick();  // hides the up-downs, as the first tick does
+        PanelBar* const panels = bar == 1 ? m.statusBar1 : m.statusBar2;
+        const int index = panels->PanelIndex(panel);
+        QVERIFY(index >= 0);
+        const auto click = [&] {
+            if (bar == 1)
+                w.Click1(index);
+            else
+                w.Click2(index);
+        };
+        QAction* const items[] = {m.LockSystem, m.LockA,        m.LockTemp,       m.LockHum,      m.LockPress,
+                                  m.LockBits,   m.LockChannels, m.LockSamplerate, m.LockWaveform, m.LockRankfactor};
+        const auto locksShown = [&](uint locks) {
+            for (int k = 0; k < 10; ++k)
+                if (items[k]->isChecked() != bool(locks & (1u << k)))
+                    return false;
+            return m.Calibrate->isEnabled() == !(locks & 2u);
+        };
+        // Everything a command could change: panel texts and borders, pop-up
+        // fields, the stored settings, the sound.
+        const auto state = [&] {
+            QStringList seen;
+            for (int i = 0; i < m.statusBar1->Count(); ++i)
+                seen << m.statusBar1->Text(i);
+            for (int i = 0; i < m.statusBar2->Count(); ++i)
+                seen << QString::number(m.statusBar2->Border(i));
+            for (DecimalUpDown* field : {m.AUpDown, m.TUpDown, m.HUpDown, m.PUpDown})
+                seen << (field->isVisible() ? "shown" : "hidden");
+            QFile stored(VelmoTest::SettingsFile());
+            stored.open(QIODevice::ReadOnly);
+            seen << QString::fromUtf8(stored.readAll()).split('\n');
+            seen << QString::number(w.Player.Plays) << QString::number(w.Player.Stops);
+            return seen;
+        };
+        QVERIFY(locksShown(all ^ bit));
+
+        QAction* const item = items[std::countr_zero(bit)];
+        item->trigger();
+        QVERIFY(locksShown(all));
+        QCOMPARE(RegistryIO().GetLocksFromRegistry(), all);
+        const QStringList before = state();
+        click();
+        QCOMPARE(w.Messages.Beeps, 1);
+        QCOMPARE(opened, 0);
+        QCOMPARE(state(), before);
+
+        item->trigger();
+        QVERIFY(locksShown(all ^ bit));
+        QCOMPARE(RegistryIO().GetLocksFromRegistry(), all ^ bit);
+        click();
+        QCOMPARE(w.Messages.Beeps, 1);
+        QCOMPARE(opened, bit == 1 ? 1 : 0);
+        QVERIFY(state() != before);
+    }
+
+    // Each step of the volume slider reaches the sound device at once, the same
+    // word on both channels: step k as 4096 k - 1, step 0 as silence.
+    void volumeSliderReachesThePlayer()
+    {
+        Window w;
+        Main& m = *w.W;
+        m.Volume->triggerAction(QAbstractSlider::SliderToMinimum);
+        QCOMPARE(m.Volume->value(), 0);
+        QCOMPARE(w.Player.VolumesSet, std::vector<std::uint32_t>{0u});
+        for (std::uint32_t step = 1; step <= 16; ++step) {
+            m.Volume->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            QCOMPARE(m.Volume->value(), int(step));
+            QCOMPARE(w.Player.VolumesSet.size(), std::size_t(step + 1));
+            const std::uint32_t word = 4096 * step - 1;
+            QCOMPARE(w.Player.VolumesSet.back(), word | word << 16);
+        }
+        QCOMPARE(w.Player.VolumesSet.back(), 0xFFFFFFFFu);
+    }
+    // End of the locks and the volume slider.
 };
 
 VELMO_TEST_WIDGETS_MAIN(TestMain)

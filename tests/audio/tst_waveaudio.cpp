@@ -600,9 +600,7 @@ private slots:
         const double s = (freq / rate) * 32768.0;
         const unsigned rendered = std::min(Capacity, L + 10);
         for (unsigned n = 0; n < rendered; ++n) {
-            const double phase = s * n;
-            QVERIFY(phase < 4294967296.0);
-            const auto index = static_cast<std::uint64_t>(phase) % 32768;
+            const auto index = static_cast<std::uint64_t>(s * n) % 32768;
             if (SampleAt(*Wave, n) != static_cast<int>(Wave->WaveTable[index] * 32767.0))
                 QFAIL(qPrintable(QString("frame %1").arg(n)));
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QString>
 #include <QTest>
 
@@ -25,6 +26,18 @@ public:
 private:
     std::unique_ptr<QTemporaryDir> Dir;
 };
+
+// Goes on only when the archive file or folder at path (a QString) can be read:
+// skips the test where the archive is absent, fails it where the archive must
+// be there (VELMO_SCL_ARCHIVE_REQUIRED, see tests/CMakeLists.txt) or is there.
+#define VELMO_REQUIRE_ARCHIVE(path)                                                                                    \
+    do {                                                                                                               \
+        if (!QFileInfo(path).isReadable()) {                                                                           \
+            if (VELMO_SCL_ARCHIVE_REQUIRED || QFileInfo::exists(QStringLiteral(VELMO_SCL_ARCHIVE)))                    \
+                QFAIL(qPrintable(QStringLiteral("cannot read the Scala archive's ") + (path)));                        \
+            QSKIP("the Scala archive is not present");                                                                 \
+        }                                                                                                              \
+    } while (false)
 
 // Like QTEST_MAIN / QTEST_GUILESS_MAIN, with VelmoTest set up first.
 #define VELMO_TEST_MAIN_IMPL(TestObject, App)                                                                          \

@@ -218,8 +218,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, archived);
         const QString archivePath = QStringLiteral(VELMO_SCL_ARCHIVE) + "/" + archived;
-        if (!QFile::exists(archivePath))
-            QSKIP("Scala archive not present");
+        VELMO_REQUIRE_ARCHIVE(archivePath);
         static ScalaIO ours;
         static ScalaIO theirs;
         QVERIFY(ours.LoadScala((shippedFolder() + "/" + file).toLocal8Bit().constData()));

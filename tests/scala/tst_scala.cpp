@@ -523,11 +523,20 @@ private slots:
                      .match(QString::fromLatin1(dateLine))
                      .hasMatch(),
                  dateLine.constData());
-        for (int i = 1; i <= 12; ++i) {
-            char line[48];
-            scale.MakeScalaLine(i, line);
-            expected << line;
-        }
+        // Ratios with their cents to five decimals; equal temperament in cents alone.
+        const QList<QByteArray> justLines{
+            "  16/15             Cs        (   111.73129)", "  9/8               D         (   203.91000)",
+            "  6/5               Ds        (   315.64129)", "  5/4               E         (   386.31371)",
+            "  4/3               F         (   498.04500)", "  45/32             Fs        (   590.22372)",
+            "  3/2               G         (   701.95500)", "  8/5               Gs        (   813.68629)",
+            "  5/3               A         (   884.35871)", "  9/5               As        (  1017.59629)",
+            "  15/8              H         (  1088.26871)", "  2/1               C         (  1200.00000)"};
+        const QList<QByteArray> equalLines{
+            "     100.00000      Cs", "     200.00000      D",  "     300.00000      Ds",
+            "     400.00000      E",  "     500.00000      F",  "     600.00000      Fs",
+            "     700.00000      G",  "     800.00000      Gs", "     900.00000      A",
+            "    1000.00000      As", "    1100.00000      H",  "  2/1               C         (  1200.00000)"};
+        expected << (just ? justLines : equalLines);
         QCOMPARE(lines, expected);
         QCOMPARE(lines.last(), QByteArray("  2/1               C         (  1200.00000)"));
         for (int i = 1; i <= 11; ++i) {
@@ -749,8 +758,7 @@ private slots:
     void utf8Paths()
     {
         const QString archived = QStringLiteral(VELMO_SCL_ARCHIVE) + "/werck3.scl";
-        if (!QFile::exists(archived))
-            QSKIP("the Scala archive is not present");
+        VELMO_REQUIRE_ARCHIVE(archived);
         const QString folder = Dir.filePath(QString::fromUtf8("jörg/Orgel"));
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + "/werck3.scl";
@@ -882,9 +890,8 @@ private slots:
     void archive()
     {
         QDir folder(QStringLiteral(VELMO_SCL_ARCHIVE));
+        VELMO_REQUIRE_ARCHIVE(folder.path());
         const QStringList names = folder.entryList({"*.scl"}, QDir::Files, QDir::Name);
-        if (names.isEmpty())
-            QSKIP("the Scala archive is not present");
         RecordingMessageSink sink;
         ScalaIO scale;
         int loaded = 0, rising = 0, unusualFiles = 0;
@@ -941,8 +948,7 @@ private slots:
         QFETCH(QList<double>, fifths);
         QFETCH(QList<double>, thirds);
         const QString path = QStringLiteral(VELMO_SCL_ARCHIVE) + "/" + name + ".scl";
-        if (!QFile::exists(path))
-            QSKIP("the Scala archive is not present");
+        VELMO_REQUIRE_ARCHIVE(path);
         ScalaIO scale;
         QVERIFY(scale.LoadScala(path.toLocal8Bit().constData()));
         for (int i = 0; i < 12; ++i) {
