@@ -13,6 +13,7 @@
 #include "platform/Messages.h"
 #include "platform/PanelBar.h"
 #include "platform/TickSlider.h"
+#include "scala/ScalaIO.h"
 #include "settings/RegistryIO.h"
 #include "settings/SettingsFile.h"
 
@@ -27,12 +28,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -460,7 +465,7 @@ private slots:
         QCOMPARE(w.W->windowTitle(), caption);
         QCOMPARE(w.Text(w.W->Systeem), QString("test"));
         QCOMPARE(w.W->statusBar1->ToolTip(w.W->Systeem), QString("Test"));
-        QCOMPARE(w.W->SysteemPathName, path);
+        QCOMPARE(w.W->SysteemPathName, QFile::encodeName(path));
     }
 
     void missingStoredScale()
@@ -471,7 +476,7 @@ private slots:
         QCOMPARE(w.Messages.Shown[0].Caption, std::string("Open error (LoadScala)"));
         QCOMPARE(w.Messages.Shown[1].Caption, std::string("Reset to Evenredig"));
         QCOMPARE(w.Text(w.W->Systeem), QString("- Evenredig -"));
-        QCOMPARE(w.W->SysteemPathName, QString());
+        QCOMPARE(w.W->SysteemPathName, QByteArray());
     }
 
     void outOfRangeStoredValuesAreKept()
@@ -823,13 +828,16 @@ private slots:
         QCOMPARE(editor->Freqs[4], m.Pitch.dScale[4]);
         m.Analysis->trigger();
         editor->radioE->setChecked(true);
-        for (int i = 0; i < 10; ++i)
+        QSignalSpy handed(editor.data(), &Userscale::TemperamentChanged);
+        for (int i = 0; i < 10; ++i) {
             editor->P1->click();
-        QVERIFY(editor->NeedUpdate);
-        // The main window takes the change over at its next repaint.
-        QApplication::sendPostedEvents(&m, QEvent::UpdateRequest);
-        QApplication::processEvents();
-        QVERIFY(!editor->NeedUpdate);
+            // Each step is in force at once: no repaint of the main window comes between.
+            QCOMPARE(handed.size(), i + 1);
+            QCOMPARE(m.Pitch.dScale[4], editor->Freqs[4]);
+            QCOMPARE(m.Anal->Freqs[4], editor->Freqs[4]);
+            QVERIFY(std::fabs(m.Kb->Freqs[28] - before * std::exp((i + 1) * std::log(2.0) / 1200.0)) < 1e-9);
+        }
+        QCOMPARE(handed.last().at(0).value<Temperament>(), editor->Edited());
         const double expected = before * std::exp(10.0 * std::log(2.0) / 1200.0);
         QVERIFY(std::fabs(m.Kb->Freqs[28] - expected) < 1e-9);
         QCOMPARE(m.Pitch.KeyOn, 28);
@@ -858,6 +866,46 @@ private slots:
         QVERIFY(!last && !analysis);
         QCOMPARE(w.Messages.Shown.size(), size_t(1));
         QCOMPARE(w.Messages.Shown[0].Text, std::string("Wilt u de wijzigingen opslaan?"));
+    }
+
+    // A folder name that is no UTF-8: the path opens the same file all the way,
+    // from the stored setting through the main window and the editor and back.
+    void scalePathKeepsItsBytes()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/r\xE9"
+                                                                  "el";
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        const QByteArray path = folder + "/werk.scl";
+        std::FILE* file = std::fopen(path.constData(), "wb");
+        QVERIFY(file);
+        std::fputs("! werk.scl\n!\nWerkstemming\n 12\n", file);
+        for (int i = 1; i <= 11; ++i)
+            std::fprintf(file, "%d.0\n", i * 100);
+        std::fputs("2/1\n", file);
+        std::fclose(file);
+        RegistryIO().SetSystemToRegistry(path.constData());
+
+        Window w;
+        Main& m = *w.W;
+        QVERIFY(w.Messages.Shown.empty());
+        QCOMPARE(w.Text(m.Systeem), QString("werk"));
+        QCOMPARE(m.SysteemPathName, path);
+        m.Sysedit->trigger();
+        QPointer<Userscale> editor = m.User;
+        QCOMPARE(QByteArray(editor->sPathName), path);
+        editor->Userscale_Paint();
+        editor->radioE->setChecked(true);
+        editor->P1->click();
+        QCOMPARE(m.SysteemPathName, path);
+        editor->Save_Click();
+        QVERIFY(w.Messages.Shown.empty());
+        ScalaIO back;
+        QVERIFY(back.LoadScala(path.constData()));
+        QVERIFY(std::fabs(std::log2(back.Ratios[4] / editor->Freqs[4]) * 1200.0) < 0.5e-5);
+        QCOMPARE(QByteArray(RegistryIO().GetSystemFromRegistry()), path);
+        editor->close();
+        QCOMPARE(m.SysteemPathName, path);
     }
 
     void openEditorReloadsAScaleOpenedFromThePanel()
