@@ -54,8 +54,6 @@ int footageIndex(uint32_t factor)
     return -1;
 }
 
-const char* const EqualName = "Evenredig";
-const char* const EqualDescription = "Internationale standaard";
 const char* const ToneOnToolTip = "Toon en frekwentie";
 
 QAction* checkItem(QMenu* menu, const char* text, bool checked)

@@ -471,7 +471,7 @@ void Userscale::DrawPage(QPainter& painter, const QRectF& marginRect, double uni
     definitions.setFixedPitch(true);
     definitions.setPointSizeF(10);
     painter.setFont(definitions);
-    // The lines show the ratios on screen, saved or not, without touching the shared record.
+    // The lines show the ratios on screen, saved or not.
     ScalaIO page;
     std::memcpy(page.Ratios, Freqs, sizeof Freqs);
     char text[80];

@@ -39,7 +39,7 @@ public:
 
     // Caption = sSysteemName, followed by " * " for a temperament made with the editor.
     void SetCaption();
-    // Shows the temperament the main window has filled in and clears the three flags.
+    // Shows the temperament SetTemperament filled in and clears Initing and IsDirty.
     void PostInit();
     // Recomputes the twelve note labels from Freqs and RefKey; runs PostInit when Initing.
     void Userscale_Paint();
