@@ -5,6 +5,7 @@
 #include "common/RecordingMessageSink.h"
 #include "common/RecordingSoundPlayer.h"
 #include "common/VelmoTest.h"
+#include "editor/ClickableLabel.h"
 #include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
 #include "keyboard/KeyboardPanel.h"
@@ -14,6 +15,7 @@
 #include "platform/PanelBar.h"
 #include "platform/TickSlider.h"
 #include "scala/ScalaIO.h"
+#include "scala/ScalaText.h"
 #include "settings/RegistryIO.h"
 #include "settings/SettingsFile.h"
 
@@ -35,6 +37,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <sys/stat.h>
@@ -866,6 +869,63 @@ private slots:
         QVERIFY(!last && !analysis);
         QCOMPARE(w.Messages.Shown.size(), size_t(1));
         QCOMPARE(w.Messages.Shown[0].Text, std::string("Wilt u de wijzigingen opslaan?"));
+    }
+
+    // Each change in the editor is in force in the main window the moment it is
+    // made; choosing a reference note or writing over the same file hands nothing over.
+    void editorChangesAreInForceAtOnce_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("handed");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("cent step") << "step" << 1 << "Velmo 8.0 - werk - Werkstemming";
+        QTest::newRow("description") << "description" << 1 << "Velmo 8.0 - werk - Proef";
+        QTest::newRow("Nieuw") << "new" << 1 << "Velmo 8.0 -  - * - ";
+        QTest::newRow("Opslaan als") << "save as" << 1 << "Velmo 8.0 - nieuw - Werkstemming";
+        QTest::newRow("Opslaan") << "save" << 0 << "Velmo 8.0 - werk - Werkstemming";
+        QTest::newRow("reference note") << "reference" << 0 << "Velmo 8.0 - werk - Werkstemming";
+    }
+    void editorChangesAreInForceAtOnce()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, handed);
+        QFETCH(QString, caption);
+        QTemporaryDir dir;
+        const QString path = writeScale(dir.path(), "werk.scl", false, "Werkstemming");
+        RegistryIO().SetSystemToRegistry(QFile::encodeName(path).constData());
+        Window w;
+        Main& m = *w.W;
+        m.Sysedit->trigger();
+        QPointer<Userscale> editor = m.User;
+        editor->Userscale_Paint();
+        QSignalSpy spy(editor.data(), &Userscale::TemperamentChanged);
+        editor->SaveSysteem = [&] { return dir.path() + "/nieuw.scl"; };
+        if (change == "step") {
+            editor->radioG->setChecked(true);
+            editor->M1->click();
+        } else if (change == "description") {
+            editor->Description->setText("Proef");
+        } else if (change == "new") {
+            editor->Nieuw->trigger();
+        } else if (change == "save as") {
+            editor->SaveAs->trigger();
+        } else if (change == "save") {
+            editor->Save_Click();
+        } else {
+            QTest::mouseClick(editor->labelC, Qt::LeftButton);
+            QCOMPARE(editor->RefKey, 0);
+        }
+        QCOMPARE(spy.size(), handed);
+        QCOMPARE(m.windowTitle(), caption);
+        if (handed) {
+            const Temperament t = spy.last().at(0).value<Temperament>();
+            QCOMPARE(t, editor->Edited());
+            QCOMPARE(std::memcmp(m.Pitch.dScale, t.Ratios, sizeof t.Ratios), 0);
+            QCOMPARE(m.SysteemPathName, t.Path);
+            QCOMPARE(w.Text(m.Systeem), ScalaText::Show(t.Name));
+        }
+        editor->IsDirty = false;
+        editor->close();
     }
 
     // A folder name that is no UTF-8: the path opens the same file all the way,

@@ -198,8 +198,8 @@ private slots:
 
         // Typed text reaches the caption and the file as UTF-8.
         editor->Description->setText(shown + QStringLiteral(u" – 2"));
-        QTRY_COMPARE(m.SysteemDescription,
-                     QByteArray("Temp\xC3\xA9rament \xE2\x80\x9Cordinaire\xE2\x80\x9D \xE2\x80\x93 2"));
+        QCOMPARE(m.SysteemDescription,
+                 QByteArray("Temp\xC3\xA9rament \xE2\x80\x9Cordinaire\xE2\x80\x9D \xE2\x80\x93 2"));
         QVERIFY(m.windowTitle().endsWith(" - " + shown + QStringLiteral(u" – 2")));
         editor->Save_Click();
         QCOMPARE(descriptionLine(readFile(path)), m.SysteemDescription);
