@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -50,6 +51,12 @@ Analyse::Analyse(QWidget* parent) : QWidget(parent, Qt::Window)
     for (int k = 0; k < 12; ++k)
         Freqs[k] = std::exp2(k / 12.0);
     MyInit();
+}
+
+void Analyse::SetTemperament(const Temperament& temperament)
+{
+    std::copy_n(temperament.Ratios, 12, Freqs);
+    update();
 }
 
 void Analyse::MyInit()

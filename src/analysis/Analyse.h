@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scala/Temperament.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -7,7 +9,7 @@ class QPainter;
 
 // The analysis window: the circle of fifths of one temperament, with the
 // deviation of every fifth and major third from pure on a coloured patch.
-// The owner fills Freqs and calls update() when the temperament changes.
+// The owner hands it the temperament through SetTemperament whenever it changes.
 // Closing the window deletes it, so an owner holds it in a QPointer<Analyse>
 // (null once the user has closed it) and creates a new one on the next request.
 // Threading: user-interface thread only.
@@ -29,6 +31,10 @@ public:
     // A deviation in cents as it stands on its patch: sign, two decimals,
     // always with a point whatever the user's locale.
     static QString DeviationText(double cents);
+
+public slots:
+    // Takes the temperament's ratios and draws the diagram again.
+    void SetTemperament(const Temperament& temperament);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -54,8 +54,6 @@ int footageIndex(uint32_t factor)
     return -1;
 }
 
-const char* const EqualName = "Evenredig";
-const char* const EqualDescription = "Internationale standaard";
 const char* const ToneOnToolTip = "Toon en frekwentie";
 
 QAction* checkItem(QMenu* menu, const char* text, bool checked)
@@ -307,7 +305,6 @@ void Main::MyInit()
 
     // The stored bytes themselves open the file: a name need not be UTF-8.
     const QByteArray path = Regio->GetSystemFromRegistry();
-    SysteemPathName = QFile::decodeName(path);
     const bool loaded = path != "Error" && Scala->LoadScala(path.constData());
     if (loaded) {
         TakeLoadedScale(path);
@@ -403,46 +400,50 @@ void Main::MyInit()
 
 void Main::SetEqualTemperament()
 {
-    PitchModel::EqualTemperament(Pitch.dScale);
+    TakeTemperament(Temperament::Equal());
     statusBar1->SetText(Systeem, "- Evenredig -");
-    statusBar1->SetToolTip(Systeem, EqualDescription);
-    SysteemDescription = EqualDescription;
-    SysteemName = EqualName;
-    SysteemPathName.clear();
+}
+
+Temperament Main::CurrentTemperament() const
+{
+    Temperament t;
+    std::memcpy(t.Ratios, Pitch.dScale, sizeof t.Ratios);
+    t.Description = SysteemDescription;
+    t.Name = SysteemName;
+    t.Path = SysteemPathName;
+    t.IsUserscale = IsUserscale;
+    return t;
+}
+
+void Main::TakeTemperament(const Temperament& temperament)
+{
+    std::memcpy(Pitch.dScale, temperament.Ratios, sizeof Pitch.dScale);
+    SysteemDescription = temperament.Description;
+    statusBar1->SetToolTip(Systeem, ScalaText::Show(SysteemDescription));
+    SysteemName = temperament.Name;
+    statusBar1->SetText(Systeem, ScalaText::Show(SysteemName));
+    SysteemPathName = temperament.Path;
+    IsUserscale = temperament.IsUserscale;
 }
 
 void Main::TakeLoadedScale(const QByteArray& path)
 {
-    std::memcpy(Pitch.dScale, Scala->Ratios, sizeof Pitch.dScale);
-    char name[256];
-    ScalaPath::ShortName(name, sizeof name, path.constData());
-    SysteemName = ScalaText::Show(name);
-    SysteemDescription = QByteArray(Scala->ScaleDescription);
-    statusBar1->SetText(Systeem, SysteemName);
-    statusBar1->SetToolTip(Systeem, ScalaText::Show(SysteemDescription));
+    TakeTemperament(Temperament::Loaded(*Scala, path));
 }
 
 void Main::FillEditor()
 {
-    std::memcpy(User->Freqs, Pitch.dScale, sizeof Pitch.dScale);
-    ScalaPath::CopyUtf8(User->sDescription, sizeof User->sDescription, SysteemDescription.constData());
-    ScalaPath::CopyUtf8(User->sSysteemName, sizeof User->sSysteemName, SysteemName.toUtf8().constData());
-    ScalaPath::CopyUtf8(User->sPathName, sizeof User->sPathName, SysteemPathName.toLocal8Bit().constData());
-    // The editor shows them at its next repaint.
-    User->Initing = true;
+    User->SetTemperament(CurrentTemperament());
 }
 
 void Main::UpdateAnalysis()
 {
-    if (!Anal)
-        return;
-    std::memcpy(Anal->Freqs, Pitch.dScale, sizeof Pitch.dScale);
-    Anal->update();
+    emit TemperamentInForce(CurrentTemperament());
 }
 
 void Main::SetCaption()
 {
-    setWindowTitle("Velmo 8.0 - " + SysteemName + (Scala->IsUserscale ? " - * - " : " - ") +
+    setWindowTitle("Velmo 8.0 - " + ScalaText::Show(SysteemName) + (IsUserscale ? " - * - " : " - ") +
                    ScalaText::Show(SysteemDescription));
 }
 
@@ -474,27 +475,16 @@ void Main::Main_Resize()
 
 bool Main::event(QEvent* event)
 {
-    // Every repaint of the window starts here: the moment to take over what
-    // the editor changed.
-    if (event->type() == QEvent::UpdateRequest)
-        OnPaintBackground();
-    else if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
         QTimer::singleShot(0, this, &Main::PlaceUpDowns);
     return QMainWindow::event(event);
 }
 
-void Main::OnPaintBackground()
+void Main::User_TemperamentChanged(const Temperament& temperament)
 {
-    if (!User || !User->NeedUpdate)
-        return;
-    std::memcpy(Pitch.dScale, User->Freqs, sizeof Pitch.dScale);
-    SysteemDescription = QByteArray(User->sDescription);
-    statusBar1->SetToolTip(Systeem, ScalaText::Show(SysteemDescription));
-    SysteemName = ScalaText::Show(User->sSysteemName);
-    statusBar1->SetText(Systeem, SysteemName);
-    SysteemPathName = QString::fromLocal8Bit(User->sPathName);
+    TakeTemperament(temperament);
     SetCaption();
-    User->NeedUpdate = false;
+    // The sounding key goes on at its new pitch.
     ComputeFreqs();
     UpdateAnalysis();
 }
@@ -540,8 +530,7 @@ void Main::statusBar1_PanelClick(int panel, Qt::MouseButton button, int clicks)
         const QString chosen = OpenSysteem();
         if (chosen.isEmpty())
             return;
-        SysteemPathName = chosen;
-        const QByteArray path = chosen.toLocal8Bit();
+        const QByteArray path = QFile::encodeName(chosen);
         Regio->SetSystemToRegistry(path.constData());
         if (!Scala->LoadScala(path.constData())) {
             SetEqualTemperament();
@@ -549,7 +538,6 @@ void Main::statusBar1_PanelClick(int panel, Qt::MouseButton button, int clicks)
             ComputeFreqs();
             // The caption and the other windows follow the fall-back too, so
             // that nothing shows a temperament that is no longer in force.
-            Scala->IsUserscale = false;
             SetCaption();
             UpdateAnalysis();
             return;
@@ -557,10 +545,8 @@ void Main::statusBar1_PanelClick(int panel, Qt::MouseButton button, int clicks)
         TakeLoadedScale(path);
         ComputeFreqs();
         UpdateAnalysis();
-        if (User) {
+        if (User)
             FillEditor();
-            User->update();
-        }
         SetCaption();
     } else if (panel == A || panel == T || panel == H || panel == P) {
         const uint32_t bit = panel == A ? LockABit : panel == T ? LockTempBit : panel == H ? LockHumBit : LockPressBit;
@@ -762,7 +748,8 @@ void Main::Analyse_Click()
 {
     if (!Anal) {
         Anal = new Analyse;
-        std::memcpy(Anal->Freqs, Pitch.dScale, sizeof Pitch.dScale);
+        Anal->SetTemperament(CurrentTemperament());
+        connect(this, &Main::TemperamentInForce, Anal, &Analyse::SetTemperament);
     }
     Anal->show();
     Anal->raise();
@@ -773,9 +760,8 @@ void Main::SysEdit_Click()
 {
     if (!User) {
         User = new Userscale;
-        User->Scala = Scala.get();
+        connect(User, &Userscale::TemperamentChanged, this, &Main::User_TemperamentChanged);
         FillEditor();
-        User->Main = this;
     }
     User->show();
     User->raise();

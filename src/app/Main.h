@@ -2,6 +2,7 @@
 
 #include "pitch/PitchListener.h"
 #include "pitch/PitchModel.h"
+#include "scala/Temperament.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -65,7 +66,6 @@ public:
     void GotoKey(int KeyNo) { Pitch.GotoKey(KeyNo); }
     void InvalidateKey(int KeyNo) override;
     void Main_Resize();
-    void OnPaintBackground();
     void timer1_Tick();
 
     void statusBar1_PanelClick(int panel, Qt::MouseButton button, int clicks);
@@ -86,6 +86,8 @@ public:
     void Paneel_MouseDown(Qt::MouseButton button, QPoint position);
     void Paneel_MouseMove(QPoint position);
     void Paneel_KeyDown(int key);
+    // The editor changed the temperament: it is in force from now on.
+    void User_TemperamentChanged(const Temperament& temperament);
 
     // The open dialog of the Systeem panel; returns the chosen path or an empty
     // text. Tests replace it.
@@ -100,10 +102,12 @@ public:
     // RankFactor, dScale, KeyOn, MaxKey and Compass.
     PitchModel Pitch;
 
-    QString SysteemPathName;
-    // Bytes as read from the scale file; shown through ScalaText.
+    // The temperament in force beside its ratios in Pitch.dScale. Bytes of no
+    // declared encoding, shown through ScalaText; the path opens the file as it is.
+    QByteArray SysteemPathName;
     QByteArray SysteemDescription;
-    QString SysteemName;
+    QByteArray SysteemName;
+    bool IsUserscale = false;
     uint32_t BitsValue = 8;
     uint32_t MSValue = 1;
     uint32_t Locks = 0;
@@ -157,6 +161,10 @@ public:
     std::array<int, 4> WaveformPanels;
     std::array<int, 8> FootagePanels;
 
+signals:
+    // The temperament in force changed; an open analysis window follows it.
+    void TemperamentInForce(const Temperament& temperament);
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -176,6 +184,9 @@ private:
     void ShowUpDown(DecimalUpDown* upDown);
     void PlaceUpDowns();
     void SetEqualTemperament();
+    Temperament CurrentTemperament() const;
+    // Ratios, name, description, path and mark in force, shown in the Systeem panel.
+    void TakeTemperament(const Temperament& temperament);
     // The loaded scale's ratios, name and description become the ones in force.
     void TakeLoadedScale(const QByteArray& path);
     // An open analysis window takes the ratios in force and is drawn again.

@@ -11,7 +11,6 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -204,7 +203,6 @@ void Userscale::MyInit()
     RefKey = 9;
     ModKey = -1;
     pagesettings.reset();
-    NeedUpdate = false;
     IsDirty = false;
     Initing = false;
 
@@ -227,10 +225,32 @@ void Userscale::MyInit()
     connect(Description, &QLineEdit::textChanged, this, &Userscale::Description_TextChanged);
 }
 
+Temperament Userscale::Edited() const
+{
+    Temperament t;
+    std::memcpy(t.Ratios, Freqs, sizeof Freqs);
+    t.Description = QByteArray(sDescription);
+    t.Name = QByteArray(sSysteemName);
+    t.Path = QByteArray(sPathName);
+    t.IsUserscale = IsUserscale;
+    return t;
+}
+
+void Userscale::SetTemperament(const Temperament& temperament)
+{
+    std::memcpy(Freqs, temperament.Ratios, sizeof Freqs);
+    ScalaPath::CopyUtf8(sDescription, sizeof sDescription, temperament.Description.constData());
+    ScalaPath::CopyUtf8(sSysteemName, sizeof sSysteemName, temperament.Name.constData());
+    ScalaPath::CopyUtf8(sPathName, sizeof sPathName, temperament.Path.constData());
+    IsUserscale = temperament.IsUserscale;
+    Initing = true;
+    update();
+}
+
 void Userscale::SetCaption()
 {
     QString caption = ScalaText::Show(sSysteemName);
-    if (Scala && Scala->IsUserscale)
+    if (IsUserscale)
         caption += QStringLiteral(" * ");
     setWindowTitle(caption);
 }
@@ -239,12 +259,15 @@ void Userscale::PostInit()
 {
     SetCaption();
     OriginalDescription = QByteArray(sDescription);
-    Description->setText(ScalaText::Show(sDescription));
+    {
+        // Showing the temperament just taken is no change to hand back.
+        const QSignalBlocker quiet(Description);
+        Description->setText(ScalaText::Show(sDescription));
+    }
     PathName->setText(ScalaText::Show(sPathName));
     Initing = false;
     IsDirty = false;
-    NeedUpdate = false;
-    if (Scala && Scala->IsUserscale)
+    if (IsUserscale)
         Save->setEnabled(true);
 }
 
@@ -277,12 +300,11 @@ void Userscale::Modify(double Factor)
         return;
     }
     Freqs[ModKey] *= Factor;
-    NeedUpdate = true;
     IsDirty = true;
-    if (Scala && Scala->IsUserscale)
+    if (IsUserscale)
         Save->setEnabled(true);
     update();
-    RequestMainRepaint();
+    emit TemperamentChanged(Edited());
 }
 
 void Userscale::Label_Click(int Note)
@@ -305,14 +327,16 @@ void Userscale::Nieuw_Click()
     PathName->setText(QString());
     sDescription[0] = '\0';
     OriginalDescription.clear();
-    Description->setText(QString());
-    NeedUpdate = true;
+    {
+        // One hand-over for the whole new temperament, below.
+        const QSignalBlocker quiet(Description);
+        Description->setText(QString());
+    }
     IsDirty = true;
-    if (Scala)
-        Scala->IsUserscale = true;
+    IsUserscale = true;
     Save->setEnabled(true);
     update();
-    RequestMainRepaint();
+    emit TemperamentChanged(Edited());
     setWindowTitle(QStringLiteral("Naamloos"));
 }
 
@@ -323,10 +347,7 @@ void Userscale::Save_Click()
         SaveAs_Click();
         return;
     }
-    if (!Scala)
-        return;
-    CopyToRecord();
-    if (Scala->SaveScala(sPathName)) {
+    if (SaveTo(sPathName)) {
         IsDirty = false;
         Save->setEnabled(false);
     }
@@ -334,9 +355,6 @@ void Userscale::Save_Click()
 
 void Userscale::SaveAs_Click()
 {
-    if (!Scala)
-        return;
-    CopyToRecord();
     const QString chosen = SaveSysteem ? SaveSysteem() : QString();
     if (chosen.isEmpty())
         return;
@@ -348,7 +366,7 @@ void Userscale::SaveAs_Click()
     }
     ScalaPath::CopyUtf8(sPathName, sizeof sPathName, path.constData());
     ScalaPath::ShortName(sSysteemName, sizeof sSysteemName, path.constData());
-    if (!Scala->SaveScala(sPathName))
+    if (!SaveTo(sPathName))
         return;
     IsDirty = false;
     Save->setEnabled(false);
@@ -356,8 +374,7 @@ void Userscale::SaveAs_Click()
     if (!Reg)
         Reg = std::make_unique<RegistryIO>();
     Reg->SetSystemToRegistry(sPathName);
-    NeedUpdate = true;
-    RequestMainRepaint();
+    emit TemperamentChanged(Edited());
     SetCaption();
 }
 
@@ -365,11 +382,10 @@ void Userscale::Description_TextChanged(const QString& text)
 {
     // Unchanged text keeps the bytes it was shown from; typed text is UTF-8.
     ScalaPath::CopyUtf8(sDescription, sizeof sDescription, ScalaText::Take(text, OriginalDescription).constData());
-    NeedUpdate = true;
     IsDirty = true;
-    if (Scala && Scala->IsUserscale)
+    if (IsUserscale)
         Save->setEnabled(true);
-    RequestMainRepaint();
+    emit TemperamentChanged(Edited());
 }
 
 void Userscale::Userscale_Closing()
@@ -455,7 +471,7 @@ void Userscale::DrawPage(QPainter& painter, const QRectF& marginRect, double uni
     definitions.setFixedPitch(true);
     definitions.setPointSizeF(10);
     painter.setFont(definitions);
-    // The lines show the ratios on screen, saved or not, without touching the shared record.
+    // The lines show the ratios on screen, saved or not.
     ScalaIO page;
     std::memcpy(page.Ratios, Freqs, sizeof Freqs);
     char text[80];
@@ -481,23 +497,12 @@ void Userscale::paintEvent(QPaintEvent* event)
 void Userscale::closeEvent(QCloseEvent* event)
 {
     Userscale_Closing();
-    // The window is deleted right after this; the main window must take over
-    // what is still pending (a save under a new name just now, say) before it is gone.
-    if (NeedUpdate && Main)
-        QCoreApplication::sendPostedEvents(Main, QEvent::UpdateRequest);
     event->accept();
 }
 
-void Userscale::RequestMainRepaint()
+bool Userscale::SaveTo(const char* path) const
 {
-    if (Main)
-        Main->update();
-}
-
-void Userscale::CopyToRecord()
-{
-    std::memcpy(Scala->Ratios, Freqs, sizeof Freqs);
-    // One byte short of the record's room: the reader takes back a description
-    // line of at most 126 bytes, and a longer one would make the file unreadable.
-    ScalaPath::CopyUtf8(Scala->ScaleDescription, sizeof Scala->ScaleDescription - 1, sDescription);
+    ScalaIO record;
+    Edited().ToRecord(record);
+    return record.SaveScala(path);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scala/Temperament.h"
+
 #include <QByteArray>
 #include <QFont>
 #include <QMainWindow>
@@ -19,12 +21,11 @@ class QPrinter;
 class QPushButton;
 class QRadioButton;
 class RegistryIO;
-class ScalaIO;
 
 // The temperament editor: shifts each of the twelve notes in steps down to a
 // thousandth of a cent, shows every note's distance from a chosen reference
-// note, saves the temperament as a Scala file and prints it. The main window
-// fills it, and takes its data over whenever NeedUpdate is set and it repaints.
+// note, saves the temperament as a Scala file and prints it. The owner fills it
+// through SetTemperament and takes each change over from TemperamentChanged.
 // The window deletes itself when it is closed.
 // Threading: user-interface thread only.
 class Userscale : public QMainWindow {
@@ -33,9 +34,12 @@ public:
     explicit Userscale(QWidget* parent = nullptr);
     ~Userscale() override;
 
+    // The temperament as edited now.
+    Temperament Edited() const;
+
     // Caption = sSysteemName, followed by " * " for a temperament made with the editor.
     void SetCaption();
-    // Shows the temperament the main window has filled in and clears the three flags.
+    // Shows the temperament SetTemperament filled in and clears Initing and IsDirty.
     void PostInit();
     // Recomputes the twelve note labels from Freqs and RefKey; runs PostInit when Initing.
     void Userscale_Paint();
@@ -112,10 +116,6 @@ public:
     QAction* PageSetup;
     QAction* Print;
 
-    // Not owned; asked to repaint after every change so that it takes the data over.
-    QWidget* Main = nullptr;
-    // The main window's record, shared.
-    ScalaIO* Scala = nullptr;
     // Made when a save under a new name first stores its path.
     std::unique_ptr<RegistryIO> Reg;
     // The page settings last confirmed in the page-setup dialog.
@@ -128,11 +128,22 @@ public:
     char sSysteemName[64];
     char sPathName[256];
     char sDescription[256];
-    bool NeedUpdate = false;
+    // Made with the editor: " * " in the caption, and "Opslaan" is offered.
+    bool IsUserscale = false;
     bool IsDirty = false;
     bool Initing = false;
     int RefKey = 9;
     int ModKey = -1;
+
+public slots:
+    // Takes the temperament to edit; shown at the next repaint, which discards
+    // unsaved changes. The reference and the selected note stay.
+    void SetTemperament(const Temperament& temperament);
+
+signals:
+    // After every change the owner must take over: a cent step, a new
+    // temperament, a description edited, a save under a new name.
+    void TemperamentChanged(const Temperament& temperament);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -141,9 +152,8 @@ protected:
 private:
     void InitializeComponent();
     void MyInit();
-    void RequestMainRepaint();
-    // Copies the working ratios and the description into the shared record, as saving needs them.
-    void CopyToRecord();
+    // Writes the edited temperament to path; false (already reported) when that failed.
+    bool SaveTo(const char* path) const;
 
     ClickableLabel* Labels[12];
     QRadioButton* Radios[12];

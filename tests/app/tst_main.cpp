@@ -5,6 +5,7 @@
 #include "common/RecordingMessageSink.h"
 #include "common/RecordingSoundPlayer.h"
 #include "common/VelmoTest.h"
+#include "editor/ClickableLabel.h"
 #include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
 #include "keyboard/KeyboardPanel.h"
@@ -13,6 +14,8 @@
 #include "platform/Messages.h"
 #include "platform/PanelBar.h"
 #include "platform/TickSlider.h"
+#include "scala/ScalaIO.h"
+#include "scala/ScalaText.h"
 #include "settings/RegistryIO.h"
 #include "settings/SettingsFile.h"
 
@@ -27,13 +30,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -461,7 +469,7 @@ private slots:
         QCOMPARE(w.W->windowTitle(), caption);
         QCOMPARE(w.Text(w.W->Systeem), QString("test"));
         QCOMPARE(w.W->statusBar1->ToolTip(w.W->Systeem), QString("Test"));
-        QCOMPARE(w.W->SysteemPathName, path);
+        QCOMPARE(w.W->SysteemPathName, QFile::encodeName(path));
     }
 
     void missingStoredScale()
@@ -472,7 +480,7 @@ private slots:
         QCOMPARE(w.Messages.Shown[0].Caption, std::string("Open error (LoadScala)"));
         QCOMPARE(w.Messages.Shown[1].Caption, std::string("Reset to Evenredig"));
         QCOMPARE(w.Text(w.W->Systeem), QString("- Evenredig -"));
-        QCOMPARE(w.W->SysteemPathName, QString());
+        QCOMPARE(w.W->SysteemPathName, QByteArray());
     }
 
     void outOfRangeStoredValuesAreKept()
@@ -826,13 +834,16 @@ private slots:
         QCOMPARE(editor->Freqs[4], m.Pitch.dScale[4]);
         m.Analysis->trigger();
         editor->radioE->setChecked(true);
-        for (int i = 0; i < 10; ++i)
+        QSignalSpy handed(editor.data(), &Userscale::TemperamentChanged);
+        for (int i = 0; i < 10; ++i) {
             editor->P1->click();
-        QVERIFY(editor->NeedUpdate);
-        // The main window takes the change over at its next repaint.
-        QApplication::sendPostedEvents(&m, QEvent::UpdateRequest);
-        QApplication::processEvents();
-        QVERIFY(!editor->NeedUpdate);
+            // Each step is in force at once: no repaint of the main window comes between.
+            QCOMPARE(handed.size(), i + 1);
+            QCOMPARE(m.Pitch.dScale[4], editor->Freqs[4]);
+            QCOMPARE(m.Anal->Freqs[4], editor->Freqs[4]);
+            QVERIFY(std::fabs(m.Kb->Freqs[28] - before * std::exp((i + 1) * std::log(2.0) / 1200.0)) < 1e-9);
+        }
+        QCOMPARE(handed.last().at(0).value<Temperament>(), editor->Edited());
         const double expected = before * std::exp(10.0 * std::log(2.0) / 1200.0);
         QVERIFY(std::fabs(m.Kb->Freqs[28] - expected) < 1e-9);
         QCOMPARE(m.Pitch.KeyOn, 28);
@@ -861,6 +872,103 @@ private slots:
         QVERIFY(!last && !analysis);
         QCOMPARE(w.Messages.Shown.size(), size_t(1));
         QCOMPARE(w.Messages.Shown[0].Text, std::string("Wilt u de wijzigingen opslaan?"));
+    }
+
+    // Each change in the editor is in force in the main window the moment it is
+    // made; choosing a reference note or writing over the same file hands nothing over.
+    void editorChangesAreInForceAtOnce_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("handed");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("cent step") << "step" << 1 << "Velmo 8.0 - werk - Werkstemming";
+        QTest::newRow("description") << "description" << 1 << "Velmo 8.0 - werk - Proef";
+        QTest::newRow("Nieuw") << "new" << 1 << "Velmo 8.0 -  - * - ";
+        QTest::newRow("Opslaan als") << "save as" << 1 << "Velmo 8.0 - nieuw - Werkstemming";
+        QTest::newRow("Opslaan") << "save" << 0 << "Velmo 8.0 - werk - Werkstemming";
+        QTest::newRow("reference note") << "reference" << 0 << "Velmo 8.0 - werk - Werkstemming";
+    }
+    void editorChangesAreInForceAtOnce()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, handed);
+        QFETCH(QString, caption);
+        QTemporaryDir dir;
+        const QString path = writeScale(dir.path(), "werk.scl", false, "Werkstemming");
+        RegistryIO().SetSystemToRegistry(QFile::encodeName(path).constData());
+        Window w;
+        Main& m = *w.W;
+        m.Sysedit->trigger();
+        QPointer<Userscale> editor = m.User;
+        editor->Userscale_Paint();
+        QSignalSpy spy(editor.data(), &Userscale::TemperamentChanged);
+        editor->SaveSysteem = [&] { return dir.path() + "/nieuw.scl"; };
+        if (change == "step") {
+            editor->radioG->setChecked(true);
+            editor->M1->click();
+        } else if (change == "description") {
+            editor->Description->setText("Proef");
+        } else if (change == "new") {
+            editor->Nieuw->trigger();
+        } else if (change == "save as") {
+            editor->SaveAs->trigger();
+        } else if (change == "save") {
+            editor->Save_Click();
+        } else {
+            QTest::mouseClick(editor->labelC, Qt::LeftButton);
+            QCOMPARE(editor->RefKey, 0);
+        }
+        QCOMPARE(spy.size(), handed);
+        QCOMPARE(m.windowTitle(), caption);
+        if (handed) {
+            const Temperament t = spy.last().at(0).value<Temperament>();
+            QCOMPARE(t, editor->Edited());
+            QCOMPARE(std::memcmp(m.Pitch.dScale, t.Ratios, sizeof t.Ratios), 0);
+            QCOMPARE(m.SysteemPathName, t.Path);
+            QCOMPARE(w.Text(m.Systeem), ScalaText::Show(t.Name));
+        }
+        editor->IsDirty = false;
+        editor->close();
+    }
+
+    // A folder name that is no UTF-8: the path opens the same file all the way,
+    // from the stored setting through the main window and the editor and back.
+    void scalePathKeepsItsBytes()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/r\xE9"
+                                                                  "el";
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        const QByteArray path = folder + "/werk.scl";
+        std::FILE* file = std::fopen(path.constData(), "wb");
+        QVERIFY(file);
+        std::fputs("! werk.scl\n!\nWerkstemming\n 12\n", file);
+        for (int i = 1; i <= 11; ++i)
+            std::fprintf(file, "%d.0\n", i * 100);
+        std::fputs("2/1\n", file);
+        std::fclose(file);
+        RegistryIO().SetSystemToRegistry(path.constData());
+
+        Window w;
+        Main& m = *w.W;
+        QVERIFY(w.Messages.Shown.empty());
+        QCOMPARE(w.Text(m.Systeem), QString("werk"));
+        QCOMPARE(m.SysteemPathName, path);
+        m.Sysedit->trigger();
+        QPointer<Userscale> editor = m.User;
+        QCOMPARE(QByteArray(editor->sPathName), path);
+        editor->Userscale_Paint();
+        editor->radioE->setChecked(true);
+        editor->P1->click();
+        QCOMPARE(m.SysteemPathName, path);
+        editor->Save_Click();
+        QVERIFY(w.Messages.Shown.empty());
+        ScalaIO back;
+        QVERIFY(back.LoadScala(path.constData()));
+        QVERIFY(std::fabs(std::log2(back.Ratios[4] / editor->Freqs[4]) * 1200.0) < 0.5e-5);
+        QCOMPARE(QByteArray(RegistryIO().GetSystemFromRegistry()), path);
+        editor->close();
+        QCOMPARE(m.SysteemPathName, path);
     }
 
     void openEditorReloadsAScaleOpenedFromThePanel()

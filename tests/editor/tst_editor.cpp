@@ -58,33 +58,26 @@ double Cents(double ratio)
     return 1200.0 * std::log2(ratio);
 }
 
-// Stands in for the main window: takes the editor's data over when it
-// processes a repaint, as the real one does.
-class MainStub : public QWidget {
-public:
-    QPointer<Userscale> User;
+// Stands in for the main window: takes over every temperament the editor hands back.
+struct MainStub {
     int TakeOvers = 0;
+    Temperament Last;
     QByteArray Name;
     QByteArray PathName;
     double Freqs[12] = {};
 
-protected:
-    bool event(QEvent* event) override
+    void Take(const Temperament& temperament)
     {
-        if (event->type() == QEvent::UpdateRequest && User && User->NeedUpdate) {
-            Name = User->sSysteemName;
-            PathName = User->sPathName;
-            std::memcpy(Freqs, User->Freqs, sizeof Freqs);
-            User->NeedUpdate = false;
-            ++TakeOvers;
-        }
-        return QWidget::event(event);
+        Last = temperament;
+        Name = temperament.Name;
+        PathName = temperament.Path;
+        std::memcpy(Freqs, temperament.Ratios, sizeof Freqs);
+        ++TakeOvers;
     }
 };
 
 // An editor filled by the main window the way it opens one, shown and painted once.
 struct Session {
-    ScalaIO Record;
     MainStub Stub;
     QPointer<Userscale> W;
     Userscale* Created;
@@ -94,23 +87,18 @@ struct Session {
     explicit Session(const char* name = "Evenredig", const char* path = "", bool userscale = false,
                      const double* ratios = nullptr)
     {
-        PitchModel::EqualTemperament(Record.Ratios);
-        Record.IsUserscale = userscale;
-        std::strcpy(Record.ScaleDescription, "Internationale standaard");
-        Stub.resize(200, 100);
-        Stub.show();
-        W = Created = new Userscale;
-        Stub.User = W;
-        W->Scala = &Record;
+        Temperament filled;
         if (ratios)
-            std::memcpy(W->Freqs, ratios, sizeof W->Freqs);
+            std::memcpy(filled.Ratios, ratios, sizeof filled.Ratios);
         else
-            PitchModel::EqualTemperament(W->Freqs);
-        std::strcpy(W->sDescription, "Internationale standaard");
-        std::strcpy(W->sSysteemName, name);
-        std::strcpy(W->sPathName, path);
-        W->Initing = true;
-        W->Main = &Stub;
+            PitchModel::EqualTemperament(filled.Ratios);
+        filled.Description = "Internationale standaard";
+        filled.Name = name;
+        filled.Path = path;
+        filled.IsUserscale = userscale;
+        W = Created = new Userscale;
+        QObject::connect(W, &Userscale::TemperamentChanged, W, [this](const Temperament& t) { Stub.Take(t); });
+        W->SetTemperament(filled);
         W->SaveSysteem = [this] {
             ++SaveDialogs;
             return SaveAnswer;
@@ -150,7 +138,7 @@ struct Session {
             QTest::mouseClick(Button(button), Qt::LeftButton);
     }
 
-    // Lets the pending repaints happen: the editor's refresh and the main window's taking over.
+    // Lets the editor's pending refresh happen.
     void Settle()
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
@@ -240,7 +228,7 @@ private slots:
         QCOMPARE(editor->windowTitle(), QStringLiteral("Systeem editor"));
         QCOMPARE(editor->RefKey, 9);
         QCOMPARE(editor->ModKey, -1);
-        QVERIFY(!editor->NeedUpdate && !editor->IsDirty && !editor->Initing);
+        QVERIFY(!editor->IsDirty && !editor->Initing && !editor->IsUserscale);
         QVERIFY(!editor->pagesettings);
         QVERIFY(!(editor->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(editor->labelC->text(), QStringLiteral("labelC"));
@@ -285,8 +273,10 @@ private slots:
         QCOMPARE(s.W->windowTitle(), QStringLiteral("Werk * "));
         QCOMPARE(s.W->Description->text(), QStringLiteral("Internationale standaard"));
         QCOMPARE(s.W->PathName->text(), QStringLiteral("/tmp/scl/Werk.scl"));
-        QVERIFY(!s.W->Initing && !s.W->IsDirty && !s.W->NeedUpdate);
+        QVERIFY(!s.W->Initing && !s.W->IsDirty);
         QVERIFY(s.W->Save->isEnabled());
+        // Showing what the main window filled in hands nothing back.
+        QCOMPARE(s.Stub.TakeOvers, 0);
     }
 
     void labelsShowCentsFromTheReference_data()
@@ -325,7 +315,7 @@ private slots:
         }
         // Choosing the reference retunes nothing.
         QCOMPARE(std::memcmp(before, s.W->Freqs, sizeof before), 0);
-        QVERIFY(!s.W->NeedUpdate && !s.W->IsDirty);
+        QVERIFY(!s.W->IsDirty);
         QCOMPARE(s.Stub.TakeOvers, 0);
     }
 
@@ -364,18 +354,18 @@ private slots:
         for (int other = 0; other < 12; ++other)
             if (other != note)
                 QCOMPARE(s.W->Freqs[other], et[other]);
-        QVERIFY(s.W->NeedUpdate);
         QVERIFY(s.W->IsDirty);
         QCOMPARE(s.W->Save->isEnabled(), userscale);
+        // Every step is handed over at once, without waiting for a repaint.
+        QCOMPARE(s.Stub.TakeOvers, int(clicks.size()));
+        QCOMPARE(s.Stub.Last, s.W->Edited());
+        QCOMPARE(s.Stub.Freqs[note], s.W->Freqs[note]);
 
         s.Settle();
         QCOMPARE(s.Label(note)->text(), label);
         if (cents == 0.0)
             QCOMPARE(s.LabelTexts(), start);
-        // The main window has taken the steps over, once for all of them.
-        QCOMPARE(s.Stub.TakeOvers, 1);
-        QCOMPARE(s.Stub.Freqs[note], s.W->Freqs[note]);
-        QVERIFY(!s.W->NeedUpdate);
+        QCOMPARE(s.Stub.TakeOvers, int(clicks.size()));
         QVERIFY(s.W->IsDirty);
     }
 
@@ -393,7 +383,8 @@ private slots:
         QCOMPARE(messages.Shown[0].Caption, std::string("Fout"));
         QCOMPARE(messages.Shown[0].Style, Messages::StyleExclamation);
         QCOMPARE(std::memcmp(before, s.W->Freqs, sizeof before), 0);
-        QVERIFY(!s.W->NeedUpdate && !s.W->IsDirty);
+        QVERIFY(!s.W->IsDirty);
+        QCOMPARE(s.Stub.TakeOvers, 0);
     }
 
     void newTemperamentAsksForANameAndCancelKeepsEverything()
@@ -405,7 +396,14 @@ private slots:
         PitchModel::EqualTemperament(et);
         QCOMPARE(std::memcmp(et, s.W->Freqs, sizeof et), 0);
         QCOMPARE(s.W->windowTitle(), QStringLiteral("Naamloos"));
-        QVERIFY(s.Record.IsUserscale && s.W->NeedUpdate && s.W->IsDirty && s.W->Save->isEnabled());
+        QVERIFY(s.W->IsUserscale && s.W->IsDirty && s.W->Save->isEnabled());
+        // One hand-over for the whole new temperament.
+        QCOMPARE(s.Stub.TakeOvers, 1);
+        QVERIFY(s.Stub.Last.IsUserscale);
+        QCOMPARE(s.Stub.Last.Name, QByteArray());
+        QCOMPARE(s.Stub.Last.Path, QByteArray());
+        QCOMPARE(s.Stub.Last.Description, QByteArray());
+        QCOMPARE(std::memcmp(et, s.Stub.Freqs, sizeof et), 0);
         QCOMPARE(s.W->sSysteemName[0], '\0');
         QCOMPARE(s.W->PathName->text(), QString());
         QCOMPARE(s.W->Description->text(), QString());
@@ -419,11 +417,10 @@ private slots:
         QCOMPARE(s.SaveDialogs, 1);
         QCOMPARE(s.W->sSysteemName[0], '\0');
         QCOMPARE(s.W->sPathName[0], '\0');
-        QVERIFY(s.W->IsDirty && s.W->NeedUpdate && s.W->Save->isEnabled());
+        QVERIFY(s.W->IsDirty && s.W->Save->isEnabled());
         QCOMPARE(s.W->windowTitle(), QStringLiteral("Naamloos"));
-        // ...but the record already holds what was on screen.
-        QCOMPARE(std::memcmp(s.Record.Ratios, s.W->Freqs, sizeof s.W->Freqs), 0);
-        QCOMPARE(QByteArray(s.Record.ScaleDescription), QByteArray("Proef"));
+        // The step was handed over; the cancelled save hands nothing over.
+        QCOMPARE(s.Stub.TakeOvers, 2);
         QVERIFY(messages.Shown.empty());
     }
 
@@ -471,8 +468,9 @@ private slots:
         s.Click("M1", 3);
         s.Click("P0001");
         s.W->Description->setText(description);
-        s.Settle();
-        QCOMPARE(s.Stub.TakeOvers, 1);
+        // Four steps and the description, each handed over when it was made.
+        QCOMPARE(s.Stub.TakeOvers, 5);
+        QCOMPARE(s.Stub.Last.Description, QByteArray(s.W->sDescription));
 
         const QString path = dir.filePath(QStringLiteral("Werk.scl"));
         s.SaveAnswer = path;
@@ -482,9 +480,10 @@ private slots:
         QCOMPARE(QString::fromUtf8(s.W->sPathName), path);
         QCOMPARE(s.W->PathName->text(), path);
         QCOMPARE(s.W->windowTitle(), caption);
-        QVERIFY(!s.W->IsDirty && s.W->NeedUpdate && !s.W->Save->isEnabled());
+        QVERIFY(!s.W->IsDirty && !s.W->Save->isEnabled());
         QCOMPARE(QString::fromUtf8(RegistryIO().GetSystemFromRegistry()), path);
-        s.Settle();
+        QCOMPARE(s.Stub.TakeOvers, 6);
+        QCOMPARE(s.Stub.Last, s.W->Edited());
         QCOMPARE(s.Stub.Name, QByteArray("Werk"));
         QCOMPARE(QString::fromUtf8(s.Stub.PathName), path);
 
@@ -501,7 +500,10 @@ private slots:
         // and always writes over the same file.
         s.Click("P1");
         QCOMPARE(s.W->Save->isEnabled(), userscale);
+        QCOMPARE(s.Stub.TakeOvers, 7);
         s.W->Save_Click();
+        // Writing over the same file changes nothing the main window shows.
+        QCOMPARE(s.Stub.TakeOvers, 7);
         QVERIFY(!s.W->IsDirty && !s.W->Save->isEnabled());
         QVERIFY(back.LoadScala(path.toUtf8().constData()));
         QVERIFY(std::fabs(Cents(back.Ratios[4]) - Cents(s.W->Freqs[4])) < 0.5e-5);
@@ -622,7 +624,6 @@ private slots:
 
         RecordingMessageSink messages;
         QTemporaryDir dir;
-        // The record still holds equal temperament; the page must show the editor's ratios.
         Session s("Werk", "", false, JustRatios);
         std::strcpy(s.W->sDescription, "Reine stemming");
         const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
@@ -631,11 +632,8 @@ private slots:
             printer.setOutputFileName(pdf);
             return true;
         };
-        double record[13];
-        std::memcpy(record, s.Record.Ratios, sizeof record);
         s.W->Print->trigger();
         QVERIFY(messages.Shown.empty());
-        QCOMPARE(std::memcmp(record, s.Record.Ratios, sizeof record), 0);
 
         QProcess process;
         process.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});

@@ -3,6 +3,7 @@
 #include "common/VelmoTest.h"
 #include "scala/ScalaIO.h"
 #include "scala/ScalaPath.h"
+#include "scala/Temperament.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -666,6 +667,42 @@ private slots:
         QCOMPARE(back.Ratios[4], 1.25);
         for (int k = 0; k < 12; ++k)
             QVERIFY(std::fabs(cents(back.Ratios[k]) - cents(scale.Ratios[k] / 2.0)) <= 0.000005 + 1e-9);
+    }
+
+    // What the windows hand each other comes back from its file unchanged; name
+    // and path are bytes, whatever encoding they are in.
+    void temperamentRoundTrip_data()
+    {
+        QTest::addColumn<bool>("userscale");
+        QTest::addColumn<QByteArray>("description");
+        QTest::newRow("plain") << false << QByteArray("Test");
+        QTest::newRow("made with the editor") << true << QByteArray("Werk");
+        QTest::newRow("single-byte description") << false << QByteArray("Temp\xE9rament");
+    }
+    void temperamentRoundTrip()
+    {
+        QFETCH(bool, userscale);
+        QFETCH(QByteArray, description);
+        Temperament t;
+        t.Ratios[0] = 1.0;
+        for (int k = 1; k < 12; ++k)
+            t.Ratios[k] = std::pow(2.0, (k * 100.0 + (k % 3) * 3.3377 - (k % 5) * 1.2345) / 1200.0);
+        t.Description = description;
+        t.Name = "\xE9t\xE9";
+        t.Path = QFile::encodeName(Dir.path()) + "/" + t.Name + ".scl";
+        t.IsUserscale = userscale;
+        ScalaIO record;
+        t.ToRecord(record);
+        QVERIFY(record.SaveScala(t.Path.constData()));
+        ScalaIO read;
+        QVERIFY(read.LoadScala(t.Path.constData()));
+        const Temperament back = Temperament::Loaded(read, t.Path);
+        QCOMPARE(back.Name, t.Name);
+        QCOMPARE(back.Path, t.Path);
+        QCOMPARE(back.Description, t.Description);
+        QCOMPARE(back.IsUserscale, userscale);
+        for (int k = 0; k < 12; ++k)
+            QVERIFY(std::fabs(cents(back.Ratios[k]) - cents(t.Ratios[k])) <= 0.000005 + 1e-9);
     }
 
     void saveThatCannotOpen()

@@ -54,22 +54,19 @@ double cents(double ratio)
 
 // An editor filled as the main window fills it, saving under path.
 struct Editor {
-    ScalaIO Record;
     Userscale W;
 
     Editor(const QByteArray& description, const QString& path, const double* ratios = nullptr)
     {
-        W.Scala = &Record;
+        Temperament filled;
         if (ratios)
-            std::memcpy(W.Freqs, ratios, sizeof W.Freqs);
+            std::memcpy(filled.Ratios, ratios, sizeof filled.Ratios);
         else
-            PitchModel::EqualTemperament(W.Freqs);
-        std::memset(W.sDescription, 0, sizeof W.sDescription);
-        std::memcpy(W.sDescription, description.constData(), size_t(description.size()));
-        std::strcpy(W.sSysteemName, "letters");
-        const QByteArray bytes = QFile::encodeName(path);
-        std::strcpy(W.sPathName, bytes.constData());
-        W.Initing = true;
+            PitchModel::EqualTemperament(filled.Ratios);
+        filled.Description = description;
+        filled.Name = "letters";
+        filled.Path = QFile::encodeName(path);
+        W.SetTemperament(filled);
         W.PostInit();
     }
 };
@@ -201,8 +198,8 @@ private slots:
 
         // Typed text reaches the caption and the file as UTF-8.
         editor->Description->setText(shown + QStringLiteral(u" – 2"));
-        QTRY_COMPARE(m.SysteemDescription,
-                     QByteArray("Temp\xC3\xA9rament \xE2\x80\x9Cordinaire\xE2\x80\x9D \xE2\x80\x93 2"));
+        QCOMPARE(m.SysteemDescription,
+                 QByteArray("Temp\xC3\xA9rament \xE2\x80\x9Cordinaire\xE2\x80\x9D \xE2\x80\x93 2"));
         QVERIFY(m.windowTitle().endsWith(" - " + shown + QStringLiteral(u" – 2")));
         editor->Save_Click();
         QCOMPARE(descriptionLine(readFile(path)), m.SysteemDescription);
