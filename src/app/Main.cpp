@@ -4,19 +4,19 @@
 #include "audio/WaveAudio.h"
 #include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
-#include "keyboard/KeyboardPanel.h"
-#include "platform/DecimalUpDown.h"
 #include "platform/Messages.h"
-#include "platform/PanelBar.h"
-#include "platform/PlainNumber.h"
-#include "platform/TickSlider.h"
 #include "scala/ScalaIO.h"
 #include "scala/ScalaPath.h"
 #include "scala/ScalaText.h"
 #include "settings/RegistryIO.h"
 #include "sound/Sound.h"
 #include "sound/SoundPlayer.h"
-#include "sound/SoundProblemBanner.h"
+#include "text/PlainNumber.h"
+#include "widgets/DecimalUpDown.h"
+#include "widgets/KeyboardPanel.h"
+#include "widgets/PanelBar.h"
+#include "widgets/SoundProblemBanner.h"
+#include "widgets/TickSlider.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -80,7 +80,7 @@ Main::Main(QWidget* parent)
         return QFileDialog::getOpenFileName(this, "Systeem", ScalaPath::ScaleFolder() + "/Evenredig.scl",
                                             "Scl bestanden (*.scl)");
     };
-    Pitch.KeyOn = PitchModel::NoKey;
+    Pitch.KeyOn = Keyboard::NoKey;
     InitializeComponent();
     MyInit();
 }
@@ -353,7 +353,7 @@ void Main::MyInit()
     Wave->FillWaveTable(Pitch.GolfvormIndex);
     ShowRankPanels();
 
-    Pitch.KeyOn = PitchModel::NoKey;
+    Pitch.KeyOn = Keyboard::NoKey;
     TimerCounter = 50;
     Kb->set_Names();
 
@@ -824,7 +824,7 @@ void Main::Paneel_MouseDown(Qt::MouseButton button, QPoint position)
             TimerCounter = 1;
         GotoKey(Kb->OnKey(position.x(), position.y()));
     } else if (button == Qt::RightButton) {
-        GotoKey(PitchModel::NoKey);
+        GotoKey(Keyboard::NoKey);
     }
 }
 

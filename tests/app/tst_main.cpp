@@ -7,14 +7,14 @@
 #include "common/VelmoTest.h"
 #include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
-#include "keyboard/KeyboardPanel.h"
-#include "platform/DecimalUpDown.h"
-#include "platform/DialogMessageSink.h"
 #include "platform/Messages.h"
-#include "platform/PanelBar.h"
-#include "platform/TickSlider.h"
 #include "settings/RegistryIO.h"
 #include "settings/SettingsFile.h"
+#include "widgets/DecimalUpDown.h"
+#include "widgets/DialogMessageSink.h"
+#include "widgets/KeyboardPanel.h"
+#include "widgets/PanelBar.h"
+#include "widgets/TickSlider.h"
 
 #include <QAction>
 #include <QApplication>

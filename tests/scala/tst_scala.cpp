@@ -1,8 +1,8 @@
-#include "analysis/IntervalDeviation.h"
 #include "common/RecordingMessageSink.h"
 #include "common/VelmoTest.h"
 #include "scala/ScalaIO.h"
 #include "scala/ScalaPath.h"
+#include "tuning/IntervalDeviation.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "common/VelmoTest.h"
-#include "platform/DecimalUpDown.h"
-#include "platform/PanelBar.h"
-#include "platform/PlainNumber.h"
-#include "platform/TickSlider.h"
+#include "text/PlainNumber.h"
+#include "widgets/DecimalUpDown.h"
+#include "widgets/PanelBar.h"
+#include "widgets/TickSlider.h"
 
 #include <QApplication>
 #include <QFocusEvent>

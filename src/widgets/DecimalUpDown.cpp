@@ -1,6 +1,6 @@
-#include "platform/DecimalUpDown.h"
+#include "widgets/DecimalUpDown.h"
 
-#include "platform/PlainNumber.h"
+#include "text/PlainNumber.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>

@@ -1,24 +1,13 @@
-#include "keyboard/KeyboardPanel.h"
+#include "widgets/KeyboardPanel.h"
 
 #include "keyboard/Keyboard.h"
+#include "tuning/Notes.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace {
-
-bool isSharp(int key)
-{
-    switch (key % 12) {
-    case 1:
-    case 3:
-    case 6:
-    case 8:
-    case 10: return true;
-    default: return false;
-    }
-}
 
 QRect toQRect(const KeyRect& r)
 {
@@ -49,7 +38,7 @@ QImage KeyboardPanel::Compose() const
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const int last = std::min(*MaxKey, Keyboard::MaxKeys);
     for (int k = 0; k < last; ++k) {
-        const bool sharp = isSharp(k);
+        const bool sharp = !Notes::IsNatural(k);
         const bool sounding = k == *KeyOn;
         const QColor colour =
             QColor::fromRgba(sharp ? (sounding ? SharpSounding : Sharp) : (sounding ? NaturalSounding : Natural));
