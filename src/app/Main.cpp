@@ -186,7 +186,7 @@ void Main::InitializeComponent()
         slider->setCursor(Qt::ArrowCursor);
     }
 
-    Paneel = new KeyboardPanel(Kb.get(), &Pitch.KeyOn, &Pitch.MaxKey, client);
+    Paneel = new KeyboardPanel(Kb.get(), client);
     Paneel->setToolTip("Paneeltip");
     // The form is black wherever the manual shows through, its border included.
     QPalette black = Paneel->palette();
@@ -238,10 +238,10 @@ void Main::InitializeComponent()
     connect(statusBar1, &PanelBar::PanelClicked, this, &Main::statusBar1_PanelClick);
     connect(statusBar2, &PanelBar::PanelClicked, this, &Main::statusBar2_PanelClick);
     connect(statusBar1, &PanelBar::PanelsMoved, this, &Main::PlaceUpDowns);
-    connect(AUpDown, &DecimalUpDown::ValueChanged, this, &Main::AUpDown_ValueChanged);
-    connect(TUpDown, &DecimalUpDown::ValueChanged, this, &Main::TUpDown_ValueChanged);
-    connect(HUpDown, &DecimalUpDown::ValueChanged, this, &Main::HUpDown_ValueChanged);
-    connect(PUpDown, &DecimalUpDown::ValueChanged, this, &Main::PUpDown_ValueChanged);
+    connect(AUpDown, &QDoubleSpinBox::valueChanged, this, &Main::AUpDown_ValueChanged);
+    connect(TUpDown, &QDoubleSpinBox::valueChanged, this, &Main::TUpDown_ValueChanged);
+    connect(HUpDown, &QDoubleSpinBox::valueChanged, this, &Main::HUpDown_ValueChanged);
+    connect(PUpDown, &QDoubleSpinBox::valueChanged, this, &Main::PUpDown_ValueChanged);
     connect(Volume, &TickSlider::ValueChanged, this, &Main::Volume_ValueChanged);
     // A volume changed in the desktop's mixer moves the slider without being sent back.
     connect(Sound::Player(), &SoundPlayer::VolumeChanged, this, [this] {
@@ -281,14 +281,13 @@ void Main::LoadUpDown(DecimalUpDown* upDown, double value)
 {
     // A stored value beyond the field's range is still the value in force:
     // widen the range so the field shows it rather than changing it.
-    upDown->SetRange(std::min(upDown->Minimum(), value), std::max(upDown->Maximum(), value));
+    upDown->setRange(std::min(upDown->minimum(), value), std::max(upDown->maximum(), value));
     const QSignalBlocker quiet(upDown);
-    upDown->SetValue(value);
+    upDown->setValue(value);
 }
 
 void Main::MyInit()
 {
-    connect(Paneel, &KeyboardPanel::KeyDown, this, &Main::Paneel_KeyDown);
     Pitch.Compass = 56;
     Kb->Compass = Pitch.Compass;
 
@@ -354,6 +353,7 @@ void Main::MyInit()
     ShowRankPanels();
 
     Pitch.KeyOn = Keyboard::NoKey;
+    ShowKeys();
     TimerCounter = 50;
     Kb->set_Names();
 
@@ -666,7 +666,7 @@ void Main::SetRank(uint32_t factor)
 void Main::AUpDown_ValueChanged()
 {
     TimerCounter = 50;
-    Pitch.AValue = AUpDown->Value();
+    Pitch.AValue = AUpDown->value();
     statusBar1->SetText(A, AUpDown->DecimalText() + " Hz");
     Regio->SetAToRegistry(Pitch.AValue);
     SetCalibrateFromA();
@@ -676,7 +676,7 @@ void Main::AUpDown_ValueChanged()
 void Main::TUpDown_ValueChanged()
 {
     TimerCounter = 50;
-    Pitch.TValue = TUpDown->Value();
+    Pitch.TValue = TUpDown->value();
     statusBar1->SetText(T, TUpDown->DecimalText() + " °C.");
     Regio->SetTToRegistry(Pitch.TValue);
     ComputeFreqs();
@@ -685,7 +685,7 @@ void Main::TUpDown_ValueChanged()
 void Main::HUpDown_ValueChanged()
 {
     TimerCounter = 50;
-    Pitch.HValue = HUpDown->Value();
+    Pitch.HValue = HUpDown->value();
     statusBar1->SetText(H, HUpDown->DecimalText() + " % rv.");
     Regio->SetHToRegistry(Pitch.HValue);
     ComputeFreqs();
@@ -694,7 +694,7 @@ void Main::HUpDown_ValueChanged()
 void Main::PUpDown_ValueChanged()
 {
     TimerCounter = 50;
-    Pitch.PValue = PUpDown->Value();
+    Pitch.PValue = PUpDown->value();
     statusBar1->SetText(P, PUpDown->DecimalText() + " hPa.");
     Regio->SetPToRegistry(Pitch.PValue);
     ComputeFreqs();
@@ -703,7 +703,7 @@ void Main::PUpDown_ValueChanged()
 void Main::Calibrate_ValueChanged()
 {
     // Tenths of a hertz as an exact decimal; the up-down does the rest.
-    AUpDown->SetValue(Calibrate->Value() / 10.0);
+    AUpDown->setValue(Calibrate->Value() / 10.0);
 }
 
 void Main::Volume_ValueChanged()
@@ -782,13 +782,20 @@ void Main::SysEdit_Click()
     User->activateWindow();
 }
 
+void Main::ShowKeys()
+{
+    Paneel->SetKeys(Pitch.KeyOn, Pitch.MaxKey);
+}
+
 void Main::InvalidateKey(int KeyNo)
 {
+    ShowKeys();
     Paneel->InvalidateKey(KeyNo);
 }
 
 void Main::InvalidateKeyboard()
 {
+    ShowKeys();
     Paneel->update();
 }
 
@@ -805,6 +812,7 @@ void Main::PlayTone(double Freq, int KeyNo)
 
 void Main::StopTone()
 {
+    ShowKeys();
     Sound::sndPlaySoundA(nullptr, 0, 0);
     ShowSoundState();
 }

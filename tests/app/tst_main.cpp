@@ -138,7 +138,7 @@ private slots:
         } values[] = {{m.AUpDown, 415}, {m.AUpDown, 465}, {m.AUpDown, 443.2}, {m.TUpDown, 0},    {m.TUpDown, 29.9},
                       {m.HUpDown, 30},  {m.HUpDown, 100}, {m.PUpDown, 900},   {m.PUpDown, 1013}, {m.PUpDown, 1100}};
         for (const auto& [field, value] : values) {
-            field->SetValue(value);
+            field->setValue(value);
             verify(qPrintable(field->text()));
         }
         for (int i = 0; i < 8; ++i) {
@@ -207,7 +207,7 @@ private slots:
 
         QVERIFY(m.AUpDown->isHidden());
         QCOMPARE(m.Pitch.AValue, pitch);
-        QCOMPARE(m.AUpDown->Value(), pitch);
+        QCOMPARE(m.AUpDown->value(), pitch);
         const QString text = QString::number(pitch);
         QCOMPARE(w.Text(m.A), text + " Hz");
         QCOMPARE(SettingsFile(VelmoTest::SettingsFile()).Read("A").value_or("-"), pitch == 440.0 ? "-" : text);
@@ -237,11 +237,11 @@ private slots:
         // Every point along the slider, above, on and below the handle: never
         // more than one step, and only towards the pointer. (The slider's
         // ends, outside its groove, may do nothing.)
-        m.AUpDown->SetValue(pitch);
+        m.AUpDown->setValue(pitch);
         QCOMPARE(m.Pitch.AValue, pitch);
         // Steps of a tenth; 99 when the pitch in use is not the one stored.
         const auto click = [&](int y) -> double {
-            m.AUpDown->SetValue(pitch);
+            m.AUpDown->setValue(pitch);
             QTest::mouseClick(m.Calibrate, button, {}, QPoint(m.Calibrate->HandleRect().center().x(), y));
             if (RegistryIO().GetAFromRegistry() != m.Pitch.AValue)
                 return 99;
@@ -259,7 +259,7 @@ private slots:
                                              .arg(m.Pitch.AValue)));
         }
         // Halfway between the handle and either end: one step that way.
-        m.AUpDown->SetValue(pitch);
+        m.AUpDown->setValue(pitch);
         const QRect handle = m.Calibrate->HandleRect();
         if (handle.top() > 10)
             QCOMPARE(click(handle.top() / 2), pitch < 465 ? 1.0 : 0.0);
@@ -485,7 +485,7 @@ private slots:
         QCOMPARE(w.Text(m.A), QString("415.5 Hz"));
         QCOMPARE(m.Calibrate->value(), 4300);  // the slider's end; the pitch stays
         QCOMPARE(m.Pitch.TValue, 35.0);
-        QCOMPARE(m.TUpDown->Value(), 35.0);
+        QCOMPARE(m.TUpDown->value(), 35.0);
         QCOMPARE(RegistryIO().GetAFromRegistry(), 415.5);
         // 35 degrees is beyond the climate table: said once, at start-up.
         QCOMPARE(w.Messages.Shown.back().Caption, std::string("GetEnvCorr"));
@@ -591,7 +591,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             m.Calibrate->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         QCOMPARE(m.Calibrate->value(), 4405);
-        QCOMPARE(m.AUpDown->Value(), 440.5);
+        QCOMPARE(m.AUpDown->value(), 440.5);
         QCOMPARE(m.Pitch.AValue, 440.5);
         QCOMPARE(w.Text(m.A), QString("440.5 Hz"));
         QCOMPARE(RegistryIO().GetAFromRegistry(), 440.5);
