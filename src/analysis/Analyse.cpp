@@ -1,13 +1,16 @@
 #include "analysis/Analyse.h"
 
-#include "analysis/IntervalDeviation.h"
+#include "tuning/IntervalDeviation.h"
+#include "tuning/Notes.h"
 
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -48,8 +51,8 @@ Analyse::Analyse(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("Analyse"));
     setWindowTitle(QStringLiteral("Analyse"));
     resize(292, 266);
-    for (int k = 0; k < 12; ++k)
-        Freqs[k] = std::exp2(k / 12.0);
+    for (int k = 0; k < Notes::PerOctave; ++k)
+        Freqs[k] = std::exp2(k / double(Notes::PerOctave));
     MyInit();
 }
 
@@ -61,9 +64,15 @@ void Analyse::SetTemperament(const Temperament& temperament)
 
 void Analyse::MyInit()
 {
-    static const char* const names[12] = {" C", "Cs", " D", "Ds", " E", " F", "Fs", " G", "Gs", " A", "As", " H"};
-    for (int k = 0; k < 12; ++k)
-        Names[k] = names[k];
+    // Right-aligned in two columns, so that the circle's labels line up.
+    static const auto padded = [] {
+        std::array<std::array<char, 3>, Notes::PerOctave> table{};
+        for (int k = 0; k < Notes::PerOctave; ++k)
+            std::snprintf(table[k].data(), table[k].size(), "%2s", Notes::Names[k]);
+        return table;
+    }();
+    for (int k = 0; k < Notes::PerOctave; ++k)
+        Names[k] = padded[k].data();
 }
 
 QString Analyse::DeviationText(double cents)
@@ -101,19 +110,19 @@ void Analyse::DrawDiagram(QPainter& g, int W, int H) const
                   DeviationText(cents));
     };
 
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < Notes::PerOctave; ++i) {
         const double theta = i * 30.0 * pi / 180.0;
-        const int root = (7 * i) % 12;
-        const int third = (7 * i + 4) % 12;
+        const int root = Notes::CircleOfFifths(i);
+        const int third = Notes::Above(root, Notes::MajorThirdSteps);
         name(theta, 0.9, root);
         name(theta, 0.3, third);
         const double d = IntervalDeviation::Cents(Freqs[root], Freqs[third], IntervalDeviation::PureThird);
         value(theta, 0.6, d, IntervalDeviation::ThirdColour(d));
     }
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < Notes::PerOctave; ++i) {
         const double theta = (i * 30.0 + 15.0) * pi / 180.0;
-        const int lower = (7 * i) % 12;
-        const int upper = (7 * i + 7) % 12;
+        const int lower = Notes::CircleOfFifths(i);
+        const int upper = Notes::CircleOfFifths(i + 1);
         const double d = IntervalDeviation::Cents(Freqs[lower], Freqs[upper], IntervalDeviation::PureFifth);
         value(theta, 0.9, d, IntervalDeviation::FifthColour(d));
     }

@@ -4,19 +4,19 @@
 #include "audio/WaveAudio.h"
 #include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
-#include "keyboard/KeyboardPanel.h"
-#include "platform/DecimalUpDown.h"
 #include "platform/Messages.h"
-#include "platform/PanelBar.h"
-#include "platform/PlainNumber.h"
-#include "platform/TickSlider.h"
 #include "scala/ScalaIO.h"
 #include "scala/ScalaPath.h"
 #include "scala/ScalaText.h"
 #include "settings/RegistryIO.h"
 #include "sound/Sound.h"
 #include "sound/SoundPlayer.h"
-#include "sound/SoundProblemBanner.h"
+#include "text/PlainNumber.h"
+#include "widgets/DecimalUpDown.h"
+#include "widgets/KeyboardPanel.h"
+#include "widgets/PanelBar.h"
+#include "widgets/SoundProblemBanner.h"
+#include "widgets/TickSlider.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -78,7 +78,7 @@ Main::Main(QWidget* parent)
         return QFileDialog::getOpenFileName(this, "Systeem", ScalaPath::ScaleFolder() + "/Evenredig.scl",
                                             "Scl bestanden (*.scl)");
     };
-    Pitch.KeyOn = PitchModel::NoKey;
+    Pitch.KeyOn = Keyboard::NoKey;
     InitializeComponent();
     MyInit();
 }
@@ -184,7 +184,7 @@ void Main::InitializeComponent()
         slider->setCursor(Qt::ArrowCursor);
     }
 
-    Paneel = new KeyboardPanel(Kb.get(), &Pitch.KeyOn, &Pitch.MaxKey, client);
+    Paneel = new KeyboardPanel(Kb.get(), client);
     Paneel->setToolTip("Paneeltip");
     // The form is black wherever the manual shows through, its border included.
     QPalette black = Paneel->palette();
@@ -236,10 +236,10 @@ void Main::InitializeComponent()
     connect(statusBar1, &PanelBar::PanelClicked, this, &Main::statusBar1_PanelClick);
     connect(statusBar2, &PanelBar::PanelClicked, this, &Main::statusBar2_PanelClick);
     connect(statusBar1, &PanelBar::PanelsMoved, this, &Main::PlaceUpDowns);
-    connect(AUpDown, &DecimalUpDown::ValueChanged, this, &Main::AUpDown_ValueChanged);
-    connect(TUpDown, &DecimalUpDown::ValueChanged, this, &Main::TUpDown_ValueChanged);
-    connect(HUpDown, &DecimalUpDown::ValueChanged, this, &Main::HUpDown_ValueChanged);
-    connect(PUpDown, &DecimalUpDown::ValueChanged, this, &Main::PUpDown_ValueChanged);
+    connect(AUpDown, &QDoubleSpinBox::valueChanged, this, &Main::AUpDown_ValueChanged);
+    connect(TUpDown, &QDoubleSpinBox::valueChanged, this, &Main::TUpDown_ValueChanged);
+    connect(HUpDown, &QDoubleSpinBox::valueChanged, this, &Main::HUpDown_ValueChanged);
+    connect(PUpDown, &QDoubleSpinBox::valueChanged, this, &Main::PUpDown_ValueChanged);
     connect(Volume, &TickSlider::ValueChanged, this, &Main::Volume_ValueChanged);
     // A volume changed in the desktop's mixer moves the slider without being sent back.
     connect(Sound::Player(), &SoundPlayer::VolumeChanged, this, [this] {
@@ -279,14 +279,13 @@ void Main::LoadUpDown(DecimalUpDown* upDown, double value)
 {
     // A stored value beyond the field's range is still the value in force:
     // widen the range so the field shows it rather than changing it.
-    upDown->SetRange(std::min(upDown->Minimum(), value), std::max(upDown->Maximum(), value));
+    upDown->setRange(std::min(upDown->minimum(), value), std::max(upDown->maximum(), value));
     const QSignalBlocker quiet(upDown);
-    upDown->SetValue(value);
+    upDown->setValue(value);
 }
 
 void Main::MyInit()
 {
-    connect(Paneel, &KeyboardPanel::KeyDown, this, &Main::Paneel_KeyDown);
     Pitch.Compass = 56;
     Kb->Compass = Pitch.Compass;
 
@@ -350,7 +349,8 @@ void Main::MyInit()
     Wave->FillWaveTable(Pitch.GolfvormIndex);
     ShowRankPanels();
 
-    Pitch.KeyOn = PitchModel::NoKey;
+    Pitch.KeyOn = Keyboard::NoKey;
+    ShowKeys();
     TimerCounter = 50;
     Kb->set_Names();
 
@@ -652,7 +652,7 @@ void Main::SetRank(uint32_t factor)
 void Main::AUpDown_ValueChanged()
 {
     TimerCounter = 50;
-    Pitch.AValue = AUpDown->Value();
+    Pitch.AValue = AUpDown->value();
     statusBar1->SetText(A, AUpDown->DecimalText() + " Hz");
     Regio->SetAToRegistry(Pitch.AValue);
     SetCalibrateFromA();
@@ -662,7 +662,7 @@ void Main::AUpDown_ValueChanged()
 void Main::TUpDown_ValueChanged()
 {
     TimerCounter = 50;
-    Pitch.TValue = TUpDown->Value();
+    Pitch.TValue = TUpDown->value();
     statusBar1->SetText(T, TUpDown->DecimalText() + " °C.");
     Regio->SetTToRegistry(Pitch.TValue);
     ComputeFreqs();
@@ -671,7 +671,7 @@ void Main::TUpDown_ValueChanged()
 void Main::HUpDown_ValueChanged()
 {
     TimerCounter = 50;
-    Pitch.HValue = HUpDown->Value();
+    Pitch.HValue = HUpDown->value();
     statusBar1->SetText(H, HUpDown->DecimalText() + " % rv.");
     Regio->SetHToRegistry(Pitch.HValue);
     ComputeFreqs();
@@ -680,7 +680,7 @@ void Main::HUpDown_ValueChanged()
 void Main::PUpDown_ValueChanged()
 {
     TimerCounter = 50;
-    Pitch.PValue = PUpDown->Value();
+    Pitch.PValue = PUpDown->value();
     statusBar1->SetText(P, PUpDown->DecimalText() + " hPa.");
     Regio->SetPToRegistry(Pitch.PValue);
     ComputeFreqs();
@@ -689,7 +689,7 @@ void Main::PUpDown_ValueChanged()
 void Main::Calibrate_ValueChanged()
 {
     // Tenths of a hertz as an exact decimal; the up-down does the rest.
-    AUpDown->SetValue(Calibrate->Value() / 10.0);
+    AUpDown->setValue(Calibrate->Value() / 10.0);
 }
 
 void Main::Volume_ValueChanged()
@@ -768,13 +768,20 @@ void Main::SysEdit_Click()
     User->activateWindow();
 }
 
+void Main::ShowKeys()
+{
+    Paneel->SetKeys(Pitch.KeyOn, Pitch.MaxKey);
+}
+
 void Main::InvalidateKey(int KeyNo)
 {
+    ShowKeys();
     Paneel->InvalidateKey(KeyNo);
 }
 
 void Main::InvalidateKeyboard()
 {
+    ShowKeys();
     Paneel->update();
 }
 
@@ -791,6 +798,7 @@ void Main::PlayTone(double Freq, int KeyNo)
 
 void Main::StopTone()
 {
+    ShowKeys();
     Sound::sndPlaySoundA(nullptr, 0, 0);
     ShowSoundState();
 }
@@ -810,7 +818,7 @@ void Main::Paneel_MouseDown(Qt::MouseButton button, QPoint position)
             TimerCounter = 1;
         GotoKey(Kb->OnKey(position.x(), position.y()));
     } else if (button == Qt::RightButton) {
-        GotoKey(PitchModel::NoKey);
+        GotoKey(Keyboard::NoKey);
     }
 }
 

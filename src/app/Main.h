@@ -174,6 +174,8 @@ private:
     void InitializeComponent();
     void MyInit();
     void InvalidateKeyboard() override;
+    // Hands the sounding key and the playable keys to the manual.
+    void ShowKeys();
     void SetToneText(const char* text) override;
     void PlayTone(double Freq, int KeyNo) override;
     void StopTone() override;

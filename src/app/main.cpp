@@ -1,10 +1,10 @@
 #include "app/Main.h"
 #include "app/AppIdentity.h"
-#include "platform/DialogMessageSink.h"
-#include "platform/FontSubstitutes.h"
 #include "platform/Messages.h"
 #include "sound/PulseSoundPlayer.h"
 #include "sound/Sound.h"
+#include "widgets/DialogMessageSink.h"
+#include "widgets/FontSubstitutes.h"
 
 #include <QApplication>
 

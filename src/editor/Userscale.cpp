@@ -1,6 +1,5 @@
 #include "editor/Userscale.h"
 
-#include "editor/ClickableLabel.h"
 #include "editor/PageSetupDialog.h"
 #include "pitch/PitchModel.h"
 #include "platform/Messages.h"
@@ -8,6 +7,10 @@
 #include "scala/ScalaPath.h"
 #include "scala/ScalaText.h"
 #include "settings/RegistryIO.h"
+#include "tuning/Cents.h"
+#include "tuning/IntervalDeviation.h"
+#include "tuning/Notes.h"
+#include "widgets/ClickableLabel.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -37,7 +40,7 @@ struct NoteControls {
     const char* Text;
 };
 
-const NoteControls Notes[12] = {
+const NoteControls NoteRows[Notes::PerOctave] = {
     {"labelC", "radioC", "C"},         {"labelCs", "radioCs", "Cis/Des"}, {"labelD", "radioD", "D"},
     {"labelDs", "radioDs", "Dis/Es"},  {"labelE", "radioE", "E"},         {"labelF", "radioF", "F"},
     {"labelFs", "radioFs", "Fis/Ges"}, {"labelG", "radioG", "G"},         {"labelGs", "radioGs", "Gis/As"},
@@ -102,16 +105,16 @@ void Userscale::InitializeComponent()
 
     RadioGroup = new QButtonGroup(this);
     RadioGroup->setExclusive(true);
-    for (int note = 0; note < 12; ++note) {
+    for (int note = 0; note < Notes::PerOctave; ++note) {
         auto* label = new ClickableLabel(client);
-        label->setObjectName(QString::fromLatin1(Notes[note].Label));
+        label->setObjectName(QString::fromLatin1(NoteRows[note].Label));
         label->setText(label->objectName());
         label->setAlignment(Qt::AlignCenter);
         label->setGeometry(16, NoteTop(note), 120, 24);
         Labels[note] = label;
 
-        auto* radio = new QRadioButton(QString::fromLatin1(Notes[note].Text), client);
-        radio->setObjectName(QString::fromLatin1(Notes[note].Radio));
+        auto* radio = new QRadioButton(QString::fromLatin1(NoteRows[note].Text), client);
+        radio->setObjectName(QString::fromLatin1(NoteRows[note].Radio));
         radio->setGeometry(152, NoteTop(note), 64, 24);
         RadioGroup->addButton(radio, note);
         Radios[note] = radio;
@@ -206,7 +209,7 @@ void Userscale::MyInit()
     IsDirty = false;
     Initing = false;
 
-    for (int note = 0; note < 12; ++note) {
+    for (int note = 0; note < Notes::PerOctave; ++note) {
         connect(Labels[note], &ClickableLabel::clicked, this, [this, note] { Label_Click(note); });
         connect(Radios[note], &QRadioButton::toggled, this,
                 [this, note](bool checked) { Radio_CheckedChanged(note, checked); });
@@ -273,18 +276,16 @@ void Userscale::PostInit()
 
 void Userscale::Userscale_Paint()
 {
-    const double lnCent = std::log(std::exp(std::log(2.0) / 1200.0));
-    const int fifth = (RefKey + 7) % 12;
-    const int third = (RefKey + 4) % 12;
-    for (int note = 0; note < 12; ++note) {
-        const double ratio = Freqs[note] / Freqs[RefKey];
-        QString text = QString::asprintf("%+08.3f", std::log(ratio) / lnCent);
-        if (note == fifth || note == third) {
-            // Deviation from the pure interval, taken within the octave above the reference.
-            const double within = ratio < 1.0 ? 2.0 * ratio : ratio;
-            const double pure = note == fifth ? 1.5 : 1.25;
-            text += QString::asprintf(note == fifth ? " {%+07.3f}" : " <%+07.3f>", std::log(within / pure) / lnCent);
-        }
+    const int fifth = Notes::Above(RefKey, Notes::FifthSteps);
+    const int third = Notes::Above(RefKey, Notes::MajorThirdSteps);
+    for (int note = 0; note < Notes::PerOctave; ++note) {
+        QString text = QString::asprintf("%+08.3f", Cents::FromRatio(Freqs[note] / Freqs[RefKey]));
+        if (note == fifth)
+            text += QString::asprintf(
+                " {%+07.3f}", IntervalDeviation::Cents(Freqs[RefKey], Freqs[note], IntervalDeviation::PureFifth));
+        else if (note == third)
+            text += QString::asprintf(
+                " <%+07.3f>", IntervalDeviation::Cents(Freqs[RefKey], Freqs[note], IntervalDeviation::PureThird));
         const bool bold = note == RefKey || note == fifth || note == third;
         Labels[note]->setFont(bold ? LabelBoldFont : LabelFont);
         Labels[note]->setText(text);

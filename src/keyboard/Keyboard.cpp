@@ -1,14 +1,15 @@
 #include "keyboard/Keyboard.h"
 
+#include "tuning/Notes.h"
+
 #include <algorithm>
 
 namespace {
 
-constexpr int NotesPerOctave = 12;
+constexpr int NotesPerOctave = Notes::PerOctave;
 constexpr int Octaves = Keyboard::MaxKeys / NotesPerOctave;
 constexpr int NaturalsPerOctave = 7;
 
-constexpr std::uint8_t NaturalPattern[NotesPerOctave] = {1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1};
 constexpr int NaturalNote[NaturalsPerOctave] = {0, 2, 4, 5, 7, 9, 11};
 
 // Every name is built at compile time, so Names can point at text that
@@ -19,11 +20,10 @@ struct NameTable {
 
 constexpr NameTable MakeNames()
 {
-    constexpr const char* Notes[NotesPerOctave] = {"C", "Cs", "D", "Ds", "E", "F", "Fs", "G", "Gs", "A", "As", "H"};
     NameTable table{};
     for (int k = 0; k < Keyboard::MaxKeys; ++k) {
         const int octave = k / NotesPerOctave;
-        const char* note = Notes[k % NotesPerOctave];
+        const char* note = Notes::Names[k % NotesPerOctave];
         int i = 0;
         for (; note[i] != '\0'; ++i) {
             char c = note[i];
@@ -152,7 +152,7 @@ void Keyboard::comp_Coords()
             UpperRect[k].Left = x;
             x += widths[note];
             UpperRect[k].Right = x;
-            IsNatural[k] = NaturalPattern[note];
+            IsNatural[k] = Notes::IsNatural(note);
             if (IsNatural[k]) {
                 LowerRect[k].Left = x0 + natural * W;
                 LowerRect[k].Right = x0 + (natural + 1) * W;

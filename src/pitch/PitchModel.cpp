@@ -135,23 +135,23 @@ void PitchModel::GetMaxKey()
 void PitchModel::GotoKey(int KeyNo)
 {
     if (KeyNo < 0 || KeyNo >= MaxKey)
-        KeyNo = NoKey;
+        KeyNo = Keyboard::NoKey;
     char text[128] = "";
-    if (KeyNo == KeyOn && KeyNo != NoKey) {
+    if (KeyNo == KeyOn && KeyNo != Keyboard::NoKey) {
         std::snprintf(text, sizeof text, "%s %12.5f", Kb->Names[KeyOn], Kb->Freqs[KeyOn]);
         Listener->SetToneText(text);
         Listener->PlayTone(Kb->Freqs[KeyOn], KeyOn);
         return;
     }
-    if (KeyOn != NoKey)
+    if (KeyOn != Keyboard::NoKey)
         Listener->InvalidateKey(KeyOn);
-    if (KeyNo != NoKey) {
+    if (KeyNo != Keyboard::NoKey) {
         KeyOn = KeyNo;
         Listener->InvalidateKey(KeyOn);
         std::snprintf(text, sizeof text, "%s %12.5f", Kb->Names[KeyOn], Kb->Freqs[KeyOn]);
         Listener->PlayTone(Kb->Freqs[KeyOn], KeyOn);
     } else {
-        KeyOn = NoKey;
+        KeyOn = Keyboard::NoKey;
         Listener->StopTone();
     }
     Listener->SetToneText(text);

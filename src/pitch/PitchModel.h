@@ -1,8 +1,9 @@
 #pragma once
 
+#include "keyboard/Keyboard.h"
+
 #include <cstdint>
 
-class Keyboard;
 class PitchListener;
 
 // Turns the settings in force into the frequency of every key and decides
@@ -11,7 +12,6 @@ class PitchListener;
 // Threading: user-interface thread only.
 class PitchModel {
 public:
-    static constexpr int NoKey = -100;
     static constexpr int ReferenceKey = 33;  // a'
 
     // kb and listener are not owned and must outlive the model.
@@ -26,7 +26,7 @@ public:
     // Recomputes MaxKey from the frequencies, the sample rate and the waveform.
     void GetMaxKey();
     // Sounds KeyNo, restarts it when it already sounds, or silences the tone
-    // when KeyNo is NoKey or not playable.
+    // when KeyNo is Keyboard::NoKey or not playable.
     void GotoKey(int KeyNo);
 
     // True when every key's frequency from the settings in force is finite and
@@ -68,7 +68,7 @@ public:
     uint32_t GolfvormIndex = 0;
     uint32_t RankFactor = DefaultRank;
     int32_t MaxKey = 0;
-    int32_t KeyOn = NoKey;
+    int32_t KeyOn = Keyboard::NoKey;
     double dScale[12];
 
 private:

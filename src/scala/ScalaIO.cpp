@@ -3,6 +3,8 @@
 #include "platform/Messages.h"
 #include "scala/ScalaPath.h"
 #include "scala/ScalaText.h"
+#include "tuning/Cents.h"
+#include "tuning/Notes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,15 +23,15 @@
 
 namespace {
 
-const char* const NoteNames[13] = {"C", "Cs", "D", "Ds", "E", "F", "Fs", "G", "Gs", "A", "As", "H", "C"};
 const char* const NoteZeroLine = "  1/1               C         (     0.00000)";
 constexpr std::size_t MaxPitchLine = 44;
 // The longest description line that reads back whole.
 constexpr std::size_t MaxDescriptionLine = 126;
 
-double centRatio()
+// Note k of the pitch lines, where 12 is the C of the octave above.
+const char* noteName(int k)
 {
-    return std::pow(2.0, 1.0 / 1200.0);
+    return Notes::Names[Notes::InOctave(k)];
 }
 
 bool isBlank(char c)
@@ -274,7 +276,6 @@ ScalaIO::~ScalaIO() = default;
 
 bool ScalaIO::LoadScala(const char* PathName)
 {
-    const double c = centRatio();
     LastError[0] = '\0';
     if (!PathName)
         PathName = "";
@@ -343,7 +344,7 @@ bool ScalaIO::LoadScala(const char* PathName)
                 return fail("line %d: denominator is 0", in.Number);
             Ratios[k] = ratio(numerator, denominator);
         } else if (std::strchr(in.Line, '.')) {
-            Ratios[k] = std::pow(c, readDouble(in.Line));
+            Ratios[k] = Cents::ToRatio(readDouble(in.Line));
         } else {
             const Whole whole(in.Line);
             Ratios[k] = whole.Value();
@@ -355,7 +356,7 @@ bool ScalaIO::LoadScala(const char* PathName)
     if (!(octave >= 1.999999 && octave <= 2.000001)) {
         char number[40];
         if (octave > 0.0 && std::isfinite(octave)) {
-            formatFixed(number, sizeof number, std::log(octave) / std::log(c), 3, 0);
+            formatFixed(number, sizeof number, Cents::FromRatio(octave), 3, 0);
             setError(LastError, sizeof LastError, "octave is %s cents", number);
         } else {
             std::to_chars_result r = std::to_chars(number, number + sizeof number - 1, octave);
@@ -372,12 +373,11 @@ bool ScalaIO::LoadScala(const char* PathName)
     for (int k = 1; k < 12; ++k) {
         if (!(Ratios[k] > Ratios[k - 1])) {
             setError(LastError, sizeof LastError, "line %d: notes do not rise (%s is not above %s)", pitchLine[k - 1],
-                     NoteNames[k], NoteNames[k - 1]);
+                     noteName(k), noteName(k - 1));
             return false;
         }
         if (Ratios[k] > 2.0) {
-            setError(LastError, sizeof LastError, "line %d: note %s exceeds the octave", pitchLine[k - 1],
-                     NoteNames[k]);
+            setError(LastError, sizeof LastError, "line %d: note %s exceeds the octave", pitchLine[k - 1], noteName(k));
             return false;
         }
     }
@@ -511,7 +511,7 @@ void ScalaIO::MakeScalaLine(int i, char* sTemp)
         Ratios[12] = 2.0 * Ratios[0];
 
     const double r = Ratios[i] / Ratios[0];
-    const double v = std::log(r) / std::log(centRatio());
+    const double v = Cents::FromRatio(r);
 
     // Smallest numerator first, then the smaller denominator; 1 is written 2/2.
     long p = 0;
@@ -538,7 +538,7 @@ void ScalaIO::MakeScalaLine(int i, char* sTemp)
     if (q != 0) {
         std::snprintf(piece, sizeof piece, "  %ld/%ld", p, q);
         appendColumns(line, sizeof line, &used, piece, 20);
-        appendColumns(line, sizeof line, &used, NoteNames[i], 30);
+        appendColumns(line, sizeof line, &used, noteName(i), 30);
         piece[0] = '(';
         const std::size_t n = formatFixed(piece + 1, sizeof piece - 2, v, 5, 12);
         piece[n + 1] = ')';
@@ -548,7 +548,7 @@ void ScalaIO::MakeScalaLine(int i, char* sTemp)
         piece[0] = piece[1] = ' ';
         formatFixed(piece + 2, sizeof piece - 2, v, 5, 12);
         appendColumns(line, sizeof line, &used, piece, 20);
-        appendColumns(line, sizeof line, &used, NoteNames[i], 0);
+        appendColumns(line, sizeof line, &used, noteName(i), 0);
     }
     if (used > MaxPitchLine)
         used = MaxPitchLine;

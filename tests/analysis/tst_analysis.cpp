@@ -1,6 +1,6 @@
 #include "analysis/Analyse.h"
-#include "analysis/IntervalDeviation.h"
 #include "common/VelmoTest.h"
+#include "tuning/IntervalDeviation.h"
 
 #include <QApplication>
 #include <QFont>

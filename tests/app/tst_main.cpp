@@ -5,19 +5,19 @@
 #include "common/RecordingMessageSink.h"
 #include "common/RecordingSoundPlayer.h"
 #include "common/VelmoTest.h"
-#include "editor/ClickableLabel.h"
 #include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
-#include "keyboard/KeyboardPanel.h"
-#include "platform/DecimalUpDown.h"
-#include "platform/DialogMessageSink.h"
 #include "platform/Messages.h"
-#include "platform/PanelBar.h"
-#include "platform/TickSlider.h"
 #include "scala/ScalaIO.h"
 #include "scala/ScalaText.h"
 #include "settings/RegistryIO.h"
 #include "settings/SettingsFile.h"
+#include "widgets/ClickableLabel.h"
+#include "widgets/DecimalUpDown.h"
+#include "widgets/DialogMessageSink.h"
+#include "widgets/KeyboardPanel.h"
+#include "widgets/PanelBar.h"
+#include "widgets/TickSlider.h"
 
 #include <QAction>
 #include <QApplication>
@@ -147,7 +147,7 @@ private slots:
         } values[] = {{m.AUpDown, 415}, {m.AUpDown, 465}, {m.AUpDown, 443.2}, {m.TUpDown, 0},    {m.TUpDown, 29.9},
                       {m.HUpDown, 30},  {m.HUpDown, 100}, {m.PUpDown, 900},   {m.PUpDown, 1013}, {m.PUpDown, 1100}};
         for (const auto& [field, value] : values) {
-            field->SetValue(value);
+            field->setValue(value);
             verify(qPrintable(field->text()));
         }
         for (int i = 0; i < 8; ++i) {
@@ -216,7 +216,7 @@ private slots:
 
         QVERIFY(m.AUpDown->isHidden());
         QCOMPARE(m.Pitch.AValue, pitch);
-        QCOMPARE(m.AUpDown->Value(), pitch);
+        QCOMPARE(m.AUpDown->value(), pitch);
         const QString text = QString::number(pitch);
         QCOMPARE(w.Text(m.A), text + " Hz");
         QCOMPARE(SettingsFile(VelmoTest::SettingsFile()).Read("A").value_or("-"), pitch == 440.0 ? "-" : text);
@@ -246,11 +246,11 @@ private slots:
         // Every point along the slider, above, on and below the handle: never
         // more than one step, and only towards the pointer. (The slider's
         // ends, outside its groove, may do nothing.)
-        m.AUpDown->SetValue(pitch);
+        m.AUpDown->setValue(pitch);
         QCOMPARE(m.Pitch.AValue, pitch);
         // Steps of a tenth; 99 when the pitch in use is not the one stored.
         const auto click = [&](int y) -> double {
-            m.AUpDown->SetValue(pitch);
+            m.AUpDown->setValue(pitch);
             QTest::mouseClick(m.Calibrate, button, {}, QPoint(m.Calibrate->HandleRect().center().x(), y));
             if (RegistryIO().GetAFromRegistry() != m.Pitch.AValue)
                 return 99;
@@ -268,7 +268,7 @@ private slots:
                                              .arg(m.Pitch.AValue)));
         }
         // Halfway between the handle and either end: one step that way.
-        m.AUpDown->SetValue(pitch);
+        m.AUpDown->setValue(pitch);
         const QRect handle = m.Calibrate->HandleRect();
         if (handle.top() > 10)
             QCOMPARE(click(handle.top() / 2), pitch < 465 ? 1.0 : 0.0);
@@ -494,7 +494,7 @@ private slots:
         QCOMPARE(w.Text(m.A), QString("415.5 Hz"));
         QCOMPARE(m.Calibrate->value(), 4300);  // the slider's end; the pitch stays
         QCOMPARE(m.Pitch.TValue, 35.0);
-        QCOMPARE(m.TUpDown->Value(), 35.0);
+        QCOMPARE(m.TUpDown->value(), 35.0);
         QCOMPARE(RegistryIO().GetAFromRegistry(), 415.5);
         // 35 degrees is beyond the climate table: said once, at start-up.
         QCOMPARE(w.Messages.Shown.back().Caption, std::string("GetEnvCorr"));
@@ -600,7 +600,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             m.Calibrate->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         QCOMPARE(m.Calibrate->value(), 4405);
-        QCOMPARE(m.AUpDown->Value(), 440.5);
+        QCOMPARE(m.AUpDown->value(), 440.5);
         QCOMPARE(m.Pitch.AValue, 440.5);
         QCOMPARE(w.Text(m.A), QString("440.5 Hz"));
         QCOMPARE(RegistryIO().GetAFromRegistry(), 440.5);

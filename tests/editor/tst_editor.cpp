@@ -1,14 +1,14 @@
 #include "common/RecordingMessageSink.h"
 #include "common/VelmoTest.h"
-#include "editor/ClickableLabel.h"
 #include "editor/PageSetupDialog.h"
 #include "editor/Userscale.h"
 #include "pitch/PitchModel.h"
-#include "platform/FontSubstitutes.h"
 #include "platform/Messages.h"
 #include "scala/ScalaIO.h"
 #include "scala/ScalaPath.h"
 #include "settings/RegistryIO.h"
+#include "widgets/ClickableLabel.h"
+#include "widgets/FontSubstitutes.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "TemperamentTable.h"
 
-#include "analysis/IntervalDeviation.h"
 #include "common/RecordingMessageSink.h"
 #include "common/VelmoTest.h"
 #include "scala/ScalaIO.h"
+#include "tuning/IntervalDeviation.h"
 
 #include <QCoreApplication>
 #include <QDir>

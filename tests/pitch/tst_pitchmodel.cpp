@@ -181,7 +181,7 @@ private slots:
             QCOMPARE(f.Kb.Freqs[i], f.Kb.Freqs[i - 12] * 2.0);
         QCOMPARE(f.Model.MaxKey, 56);
         // Nothing sounds yet: the tone is stopped and the text cleared.
-        QCOMPARE(f.Model.KeyOn, PitchModel::NoKey);
+        QCOMPARE(f.Model.KeyOn, Keyboard::NoKey);
         QCOMPARE(f.Listener.Stops, 1);
         QVERIFY(f.Listener.Played.empty());
         QCOMPARE(f.Listener.ToneText, std::string());
@@ -291,7 +291,7 @@ private slots:
 
         // A right click: old key repainted, sound stopped, text cleared.
         f.Listener.Clear();
-        f.Model.GotoKey(PitchModel::NoKey);
+        f.Model.GotoKey(Keyboard::NoKey);
         QCOMPARE(f.Model.KeyOn, -100);
         QCOMPARE(f.Listener.Invalidated, std::vector<int>{34});
         QCOMPARE(f.Listener.Stops, 1);
@@ -316,7 +316,7 @@ private slots:
         f.Model.GotoKey(30);
         f.Listener.Clear();
         f.Model.GotoKey(key);
-        QCOMPARE(f.Model.KeyOn, PitchModel::NoKey);
+        QCOMPARE(f.Model.KeyOn, Keyboard::NoKey);
         QCOMPARE(f.Listener.Stops, 1);
         QVERIFY(f.Listener.Played.empty());
     }
@@ -335,7 +335,7 @@ private slots:
         f.Model.GotoKey(f.Model.KeyOn);
         QCOMPARE(f.Model.MaxKey, 49);
         QCOMPARE(f.Listener.KeyboardRepaints, 1);
-        QCOMPARE(f.Model.KeyOn, PitchModel::NoKey);
+        QCOMPARE(f.Model.KeyOn, Keyboard::NoKey);
         QCOMPARE(f.Listener.Stops, 1);
     }
 

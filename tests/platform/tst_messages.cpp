@@ -1,6 +1,6 @@
 #include "common/VelmoTest.h"
-#include "platform/DialogMessageSink.h"
 #include "platform/Messages.h"
+#include "widgets/DialogMessageSink.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "analysis/IntervalDeviation.h"
 #include "common/RecordingMessageSink.h"
 #include "common/VelmoTest.h"
 #include "scala/ScalaIO.h"
 #include "scala/ScalaPath.h"
 #include "scala/Temperament.h"
+#include "tuning/IntervalDeviation.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,10 +4,10 @@
 #include "common/VelmoTest.h"
 #include "editor/Userscale.h"
 #include "pitch/PitchModel.h"
-#include "platform/PanelBar.h"
 #include "scala/ScalaIO.h"
 #include "scala/ScalaText.h"
 #include "settings/RegistryIO.h"
+#include "widgets/PanelBar.h"
 
 #include <QAction>
 #include <QApplication>

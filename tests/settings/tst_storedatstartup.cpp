@@ -3,8 +3,8 @@
 #include "common/RecordingSoundPlayer.h"
 #include "common/VelmoTest.h"
 #include "keyboard/Keyboard.h"
-#include "platform/PanelBar.h"
 #include "settings/RegistryIO.h"
+#include "widgets/PanelBar.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,11 +3,11 @@
 #include "audio/WaveAudio.h"
 #include "common/VelmoTest.h"
 #include "keyboard/Keyboard.h"
-#include "keyboard/KeyboardPanel.h"
-#include "platform/TickSlider.h"
 #include "sound/PulseSoundPlayer.h"
 #include "sound/Sound.h"
-#include "sound/SoundProblemBanner.h"
+#include "widgets/KeyboardPanel.h"
+#include "widgets/SoundProblemBanner.h"
+#include "widgets/TickSlider.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "common/VelmoTest.h"
-#include "platform/DecimalUpDown.h"
-#include "platform/PanelBar.h"
-#include "platform/PlainNumber.h"
-#include "platform/TickSlider.h"
+#include "text/PlainNumber.h"
+#include "widgets/DecimalUpDown.h"
+#include "widgets/PanelBar.h"
+#include "widgets/TickSlider.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -318,13 +318,13 @@ private slots:
         const double minimum = start >= 415 ? 415 : 0;
         const double maximum = start >= 415 ? (decimals ? 465 : 1100) : 30;
         DecimalUpDown field(minimum, maximum, increment, decimals, start);
-        QSignalSpy changed(&field, &DecimalUpDown::ValueChanged);
+        QSignalSpy changed(&field, &QDoubleSpinBox::valueChanged);
 
         for (int i = 0; i < std::abs(steps); ++i)
             field.stepBy(steps > 0 ? 1 : -1);
 
         QCOMPARE(field.DecimalText(), text);
-        QVERIFY(field.Value() == text.toDouble());
+        QVERIFY(field.value() == text.toDouble());
         QVERIFY(changed.last()[0].toDouble() == text.toDouble());
     }
 
@@ -351,7 +351,7 @@ private slots:
         field.setLocale(QLocale(locale));
         field.show();
         QVERIFY(QTest::qWaitForWindowExposed(&field));
-        QSignalSpy changed(&field, &DecimalUpDown::ValueChanged);
+        QSignalSpy changed(&field, &QDoubleSpinBox::valueChanged);
 
         field.selectAll();
         QTest::keyClicks(&field, typed);
@@ -360,7 +360,7 @@ private slots:
 
         QCOMPARE(changed.count(), 1);
         QVERIFY(changed[0][0].toDouble() == 440.7);
-        QVERIFY(field.Value() == 440.7);
+        QVERIFY(field.value() == 440.7);
         QCOMPARE(field.DecimalText(), shown);
         QCOMPARE(field.text(), shown);
     }
@@ -388,7 +388,7 @@ private slots:
         FieldWindow w;
         QVERIFY(QTest::qWaitForWindowActive(&w.Top));
         QVERIFY(w.Field->hasFocus());
-        QSignalSpy changed(w.Field, &DecimalUpDown::ValueChanged);
+        QSignalSpy changed(w.Field, &QDoubleSpinBox::valueChanged);
         QSignalSpy typed(w.Field, &DecimalUpDown::Typed);
         w.Field->selectAll();
         QTest::keyClicks(w.Field, "443.2");
@@ -413,7 +413,7 @@ private slots:
             QApplication::sendEvent(w.Field, &away);
         }
 
-        QVERIFY(w.Field->Value() == value);
+        QVERIFY(w.Field->value() == value);
         QCOMPARE(changed.count(), value == 440.0 ? 0 : 1);
         if (!changed.isEmpty())
             QVERIFY(changed[0][0].toDouble() == value);
@@ -422,7 +422,7 @@ private slots:
             // Still typed: back in the field, Enter confirms it.
             QVERIFY(w.Field->Unconfirmed());
             QTest::keyClick(w.Field, Qt::Key_Return);
-            QVERIFY(w.Field->Value() == 443.2);
+            QVERIFY(w.Field->value() == 443.2);
             QCOMPARE(changed.count(), 1);
         }
     }
@@ -430,31 +430,31 @@ private slots:
     void valueIsClampedToTheRange()
     {
         DecimalUpDown field(415, 465, 0.1, 1, 440);
-        field.SetValue(500);
-        QVERIFY(field.Value() == 465);
-        field.SetValue(300);
-        QVERIFY(field.Value() == 415);
-        field.SetValue(440.04);
+        field.setValue(500);
+        QVERIFY(field.value() == 465);
+        field.setValue(300);
+        QVERIFY(field.value() == 415);
+        field.setValue(440.04);
         QCOMPARE(field.DecimalText(), QString("440"));
 
-        field.SetRange(400, 480);
-        field.SetValue(470.5);
+        field.setRange(400, 480);
+        field.setValue(470.5);
         QCOMPARE(field.DecimalText(), QString("470.5"));
-        field.SetRange(415, 465);
-        QVERIFY(field.Value() == 465);
+        field.setRange(415, 465);
+        QVERIFY(field.value() == 465);
     }
 
     void valueChangedOnlyOnChange()
     {
         DecimalUpDown field(415, 465, 0.1, 1, 440);
-        QSignalSpy changed(&field, &DecimalUpDown::ValueChanged);
+        QSignalSpy changed(&field, &QDoubleSpinBox::valueChanged);
 
-        field.SetValue(440);
+        field.setValue(440);
         QCOMPARE(changed.count(), 0);
-        field.SetValue(440.5);  // the calibration slider at 4405
+        field.setValue(440.5);  // the calibration slider at 4405
         QCOMPARE(changed.count(), 1);
         QVERIFY(changed[0][0].toDouble() == 440.5);
-        field.SetValue(4405 / 10.0);
+        field.setValue(4405 / 10.0);
         QCOMPARE(changed.count(), 1);
         field.stepBy(1);
         QCOMPARE(changed.count(), 2);

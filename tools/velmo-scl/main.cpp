@@ -1,10 +1,11 @@
 // velmo-scl: reads Scala scale files exactly as Velmo does and prints the
 // twelve notes with the deviation of every fifth and major third from pure.
 
-#include "analysis/IntervalDeviation.h"
 #include "platform/Messages.h"
 #include "platform/StderrMessageSink.h"
 #include "scala/ScalaIO.h"
+#include "tuning/IntervalDeviation.h"
+#include "tuning/Notes.h"
 
 #include <clocale>
 #include <cmath>
@@ -12,8 +13,6 @@
 #include <cstring>
 
 namespace {
-
-const char* const NoteNames[12] = {"C", "Cs", "D", "Ds", "E", "F", "Fs", "G", "Gs", "A", "As", "H"};
 
 void printUsage(std::FILE* out)
 {
@@ -32,17 +31,17 @@ void printScale(const char* path, const ScalaIO& scale)
     std::printf("file\t%s\n", path);
     std::printf("description\t%s\n", scale.ScaleDescription);
     std::printf("userscale\t%d\n", scale.IsUserscale ? 1 : 0);
-    for (int k = 0; k < 12; ++k)
-        std::printf("note\t%s\t%.12f\t%.6f\n", NoteNames[k], scale.Ratios[k],
+    for (int k = 0; k < Notes::PerOctave; ++k)
+        std::printf("note\t%s\t%.12f\t%.6f\n", Notes::Names[k], scale.Ratios[k],
                     IntervalDeviation::Cents(scale.Ratios[0], scale.Ratios[k], 1.0));
-    for (int i = 0; i < 12; ++i) {
-        const int lower = (7 * i) % 12, upper = (7 * i + 7) % 12;
-        std::printf("fifth\t%s\t%s\t%+.6f\n", NoteNames[lower], NoteNames[upper],
+    for (int i = 0; i < Notes::PerOctave; ++i) {
+        const int lower = Notes::CircleOfFifths(i), upper = Notes::CircleOfFifths(i + 1);
+        std::printf("fifth\t%s\t%s\t%+.6f\n", Notes::Names[lower], Notes::Names[upper],
                     IntervalDeviation::Cents(scale.Ratios[lower], scale.Ratios[upper], IntervalDeviation::PureFifth));
     }
-    for (int i = 0; i < 12; ++i) {
-        const int lower = (7 * i) % 12, upper = (7 * i + 4) % 12;
-        std::printf("third\t%s\t%s\t%+.6f\n", NoteNames[lower], NoteNames[upper],
+    for (int i = 0; i < Notes::PerOctave; ++i) {
+        const int lower = Notes::CircleOfFifths(i), upper = Notes::Above(lower, Notes::MajorThirdSteps);
+        std::printf("third\t%s\t%s\t%+.6f\n", Notes::Names[lower], Notes::Names[upper],
                     IntervalDeviation::Cents(scale.Ratios[lower], scale.Ratios[upper], IntervalDeviation::PureThird));
     }
 }

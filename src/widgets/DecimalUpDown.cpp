@@ -1,6 +1,6 @@
-#include "platform/DecimalUpDown.h"
+#include "widgets/DecimalUpDown.h"
 
-#include "platform/PlainNumber.h"
+#include "text/PlainNumber.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -11,7 +11,6 @@ DecimalUpDown::DecimalUpDown(QWidget* parent) : QDoubleSpinBox(parent)
     // Like the classic up-down: typing commits on Enter or leaving the field,
     // not on every keystroke, so half-typed numbers never become settings.
     setKeyboardTracking(false);
-    connect(this, &QDoubleSpinBox::valueChanged, this, &DecimalUpDown::ValueChanged);
 }
 
 DecimalUpDown::DecimalUpDown(double minimum, double maximum, double increment, int decimals, double value,
@@ -23,51 +22,6 @@ DecimalUpDown::DecimalUpDown(double minimum, double maximum, double increment, i
     setRange(minimum, maximum);
     setSingleStep(increment);
     setValue(value);
-}
-
-void DecimalUpDown::SetValue(double value)
-{
-    setValue(value);
-}
-
-double DecimalUpDown::Value() const
-{
-    return value();
-}
-
-void DecimalUpDown::SetRange(double minimum, double maximum)
-{
-    setRange(minimum, maximum);
-}
-
-double DecimalUpDown::Minimum() const
-{
-    return minimum();
-}
-
-double DecimalUpDown::Maximum() const
-{
-    return maximum();
-}
-
-void DecimalUpDown::SetIncrement(double increment)
-{
-    setSingleStep(increment);
-}
-
-double DecimalUpDown::Increment() const
-{
-    return singleStep();
-}
-
-void DecimalUpDown::SetDecimals(int decimals)
-{
-    setDecimals(decimals);
-}
-
-int DecimalUpDown::Decimals() const
-{
-    return decimals();
 }
 
 QString DecimalUpDown::DecimalText() const

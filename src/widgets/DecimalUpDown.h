@@ -4,7 +4,7 @@
 
 // A numeric up-down whose value is always the exact decimal shown: stepping
 // goes through the decimal text, so 440 stepped up by 0.1 five times is
-// exactly 440.5, and Value() is the double that reading that decimal gives.
+// exactly 440.5, and value() is the double that reading that decimal gives.
 // Shows the decimal sign of its locale() and accepts both ',' and '.' typed
 // as decimal sign. A typed value takes effect only when confirmed: on Enter,
 // on a step, or when the focus moves to another control of the window. Losing
@@ -18,17 +18,6 @@ public:
     DecimalUpDown(double minimum, double maximum, double increment, int decimals, double value,
                   QWidget* parent = nullptr);
 
-    // Values outside the range are clamped to it, as in every spin box.
-    void SetValue(double value);
-    double Value() const;
-    void SetRange(double minimum, double maximum);
-    double Minimum() const;
-    double Maximum() const;
-    void SetIncrement(double increment);
-    double Increment() const;
-    void SetDecimals(int decimals);
-    int Decimals() const;
-
     // The value as a plain number with as many decimals as it holds, in the
     // field's locale: "440", "440.5" ("440,5" in Dutch).
     QString DecimalText() const;
@@ -41,9 +30,6 @@ public:
     double valueFromText(const QString& text) const override;
 
 signals:
-    // The value changed, by the user or by the program; not raised when the
-    // program sets the value the field already holds.
-    void ValueChanged(double value);
     // A key was pressed in the field, whatever it does to the text.
     void Typed();
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "keyboard/Keyboard.h"
+
 #include <QFrame>
 #include <QImage>
 
-class Keyboard;
-
 // The drawn manual: every playable key in its plain or sounding colour over
-// black, composed off-screen and copied in one go. It reports mouse and key
+// black, composed off-screen and copied in one go. It reports mouse
 // events in the coordinates of its client area (inside the sunken border),
 // the space in which the Keyboard record lays out the keys.
 // Threading: user-interface thread only.
@@ -20,8 +20,12 @@ public:
     static constexpr QRgb NaturalSounding = 0x7FA52A2A;
     static constexpr QRgb SharpSounding = 0x7FFAEBD7;
 
-    // kb is not owned. keyOn and maxKey are read on every paint.
-    KeyboardPanel(const Keyboard* kb, const int* keyOn, const int* maxKey, QWidget* parent = nullptr);
+    // kb is not owned; its layout is read on every paint.
+    explicit KeyboardPanel(const Keyboard* kb, QWidget* parent = nullptr);
+
+    // The sounding key (none when outside the manual) and the number of
+    // playable keys, drawn from the next paint on; asks for no repaint itself.
+    void SetKeys(int keyOn, int maxKey);
 
     // The client area the keys are laid out in.
     QRect ClientRect() const { return contentsRect(); }
@@ -33,20 +37,18 @@ public:
 signals:
     void MouseDown(Qt::MouseButton button, QPoint position);
     void MouseMove(QPoint position);
-    void KeyDown(int key);
     void ClientResized();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     QPoint ToClient(QPointF position) const;
 
     const Keyboard* Kb;
-    const int* KeyOn;
-    const int* MaxKey;
+    int KeyOn = Keyboard::NoKey;
+    int MaxKey = 0;
 };

@@ -1,4 +1,6 @@
-#include "analysis/IntervalDeviation.h"
+#include "tuning/IntervalDeviation.h"
+
+#include "tuning/Cents.h"
 
 #include <cmath>
 
@@ -21,8 +23,7 @@ double IntervalDeviation::Cents(double lower, double upper, double pure)
 {
     if (upper < lower)
         upper *= 2.0;
-    const double cent = std::exp(std::log(2.0) / 1200.0);
-    return std::log((upper / lower) / pure) / std::log(cent);
+    return Cents::FromRatio((upper / lower) / pure);
 }
 
 IntervalDeviation::Colour IntervalDeviation::ThirdColour(double cents)

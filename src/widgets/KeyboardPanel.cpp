@@ -1,24 +1,12 @@
-#include "keyboard/KeyboardPanel.h"
+#include "widgets/KeyboardPanel.h"
 
 #include "keyboard/Keyboard.h"
+#include "tuning/Notes.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace {
-
-bool isSharp(int key)
-{
-    switch (key % 12) {
-    case 1:
-    case 3:
-    case 6:
-    case 8:
-    case 10: return true;
-    default: return false;
-    }
-}
 
 QRect toQRect(const KeyRect& r)
 {
@@ -27,11 +15,7 @@ QRect toQRect(const KeyRect& r)
 
 }
 
-KeyboardPanel::KeyboardPanel(const Keyboard* kb, const int* keyOn, const int* maxKey, QWidget* parent)
-    : QFrame(parent),
-      Kb(kb),
-      KeyOn(keyOn),
-      MaxKey(maxKey)
+KeyboardPanel::KeyboardPanel(const Keyboard* kb, QWidget* parent) : QFrame(parent), Kb(kb)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(2);
@@ -41,16 +25,22 @@ KeyboardPanel::KeyboardPanel(const Keyboard* kb, const int* keyOn, const int* ma
     setCursor(Qt::PointingHandCursor);
 }
 
+void KeyboardPanel::SetKeys(int keyOn, int maxKey)
+{
+    KeyOn = keyOn;
+    MaxKey = maxKey;
+}
+
 QImage KeyboardPanel::Compose() const
 {
     QImage image(contentsRect().size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor::fromRgba(Background));
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const int last = std::min(*MaxKey, Keyboard::MaxKeys);
+    const int last = std::min(MaxKey, Keyboard::MaxKeys);
     for (int k = 0; k < last; ++k) {
-        const bool sharp = isSharp(k);
-        const bool sounding = k == *KeyOn;
+        const bool sharp = !Notes::IsNatural(k);
+        const bool sounding = k == KeyOn;
         const QColor colour =
             QColor::fromRgba(sharp ? (sounding ? SharpSounding : Sharp) : (sounding ? NaturalSounding : Natural));
         painter.fillRect(toQRect(Kb->UpperRect[k]), colour);
@@ -91,11 +81,6 @@ void KeyboardPanel::mousePressEvent(QMouseEvent* event)
 void KeyboardPanel::mouseMoveEvent(QMouseEvent* event)
 {
     emit MouseMove(ToClient(event->position()));
-}
-
-void KeyboardPanel::keyPressEvent(QKeyEvent* event)
-{
-    emit KeyDown(event->key());
 }
 
 void KeyboardPanel::resizeEvent(QResizeEvent* event)

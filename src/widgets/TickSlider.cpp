@@ -1,4 +1,4 @@
-#include "platform/TickSlider.h"
+#include "widgets/TickSlider.h"
 
 #include <QApplication>
 #include <QMouseEvent>

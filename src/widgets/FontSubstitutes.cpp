@@ -1,4 +1,4 @@
-#include "platform/FontSubstitutes.h"
+#include "widgets/FontSubstitutes.h"
 
 #include <QFont>
 

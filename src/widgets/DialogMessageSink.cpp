@@ -1,4 +1,4 @@
-#include "platform/DialogMessageSink.h"
+#include "widgets/DialogMessageSink.h"
 
 #include "platform/Messages.h"
 

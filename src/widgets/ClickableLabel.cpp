@@ -1,4 +1,4 @@
-#include "editor/ClickableLabel.h"
+#include "widgets/ClickableLabel.h"
 
 #include <QMouseEvent>
 

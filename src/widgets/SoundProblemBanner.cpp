@@ -1,4 +1,4 @@
-#include "sound/SoundProblemBanner.h"
+#include "widgets/SoundProblemBanner.h"
 
 #include "sound/SoundPlayer.h"
 

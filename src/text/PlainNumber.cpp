@@ -1,4 +1,4 @@
-#include "platform/PlainNumber.h"
+#include "text/PlainNumber.h"
 
 QString PlainNumber::Format(double value, const QLocale& locale)
 {
