@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tuning/Notes.h"
+
 #include <QByteArray>
 #include <QFont>
 #include <QMainWindow>
@@ -123,7 +125,7 @@ public:
     // The description as the main window filled it in, kept while its text is unchanged.
     QByteArray OriginalDescription;
 
-    double Freqs[12];
+    double Freqs[Notes::PerOctave];
     // Bytes of no declared encoding, shown through ScalaText.
     char sSysteemName[64];
     char sPathName[256];
@@ -145,8 +147,8 @@ private:
     // Copies the working ratios and the description into the shared record, as saving needs them.
     void CopyToRecord();
 
-    ClickableLabel* Labels[12];
-    QRadioButton* Radios[12];
+    ClickableLabel* Labels[Notes::PerOctave];
+    QRadioButton* Radios[Notes::PerOctave];
     QButtonGroup* RadioGroup;
     QFont LabelFont;
     QFont LabelBoldFont;
