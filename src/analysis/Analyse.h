@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scala/Temperament.h"
+#include "tuning/Notes.h"
 
 #include <QString>
 #include <QWidget>
@@ -21,8 +22,8 @@ public:
 
     // Ratios of C, Cs, D, ... H; only their quotients matter. Equal temperament
     // until the owner fills them.
-    double Freqs[12];
-    const char* Names[12];
+    double Freqs[Notes::PerOctave];
+    const char* Names[Notes::PerOctave];
 
     // The whole diagram for a client area of W x H, on any paint device, so it
     // can be drawn off-screen as well as on the window.

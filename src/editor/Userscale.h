@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scala/Temperament.h"
+#include "tuning/Notes.h"
 
 #include <QByteArray>
 #include <QFont>
@@ -123,7 +124,7 @@ public:
     // The description as the main window filled it in, kept while its text is unchanged.
     QByteArray OriginalDescription;
 
-    double Freqs[12];
+    double Freqs[Notes::PerOctave];
     // Bytes of no declared encoding, shown through ScalaText.
     char sSysteemName[64];
     char sPathName[256];
@@ -155,8 +156,8 @@ private:
     // Writes the edited temperament to path; false (already reported) when that failed.
     bool SaveTo(const char* path) const;
 
-    ClickableLabel* Labels[12];
-    QRadioButton* Radios[12];
+    ClickableLabel* Labels[Notes::PerOctave];
+    QRadioButton* Radios[Notes::PerOctave];
     QButtonGroup* RadioGroup;
     QFont LabelFont;
     QFont LabelBoldFont;

@@ -326,8 +326,8 @@ bool ScalaIO::LoadScala(const char* PathName)
         return fail("note count is %s%.*s, not 12", count.Negative && count.Length ? "-" : "",
                     count.Length ? int(std::min<std::size_t>(count.Length, 40)) : 1, count.Length ? count.Digits : "0");
 
-    int pitchLine[12];
-    for (int k = 0; k < 12; ++k) {
+    int pitchLine[Notes::PerOctave];
+    for (int k = 0; k < Notes::PerOctave; ++k) {
         do {
             if (!in.Next())
                 return fail("file ends after %d of 12 pitch lines", k);
@@ -370,7 +370,7 @@ bool ScalaIO::LoadScala(const char* PathName)
         Ratios[k] = Ratios[k - 1];
     Ratios[0] = 1.0;
 
-    for (int k = 1; k < 12; ++k) {
+    for (int k = 1; k < Notes::PerOctave; ++k) {
         if (!(Ratios[k] > Ratios[k - 1])) {
             setError(LastError, sizeof LastError, "line %d: notes do not rise (%s is not above %s)", pitchLine[k - 1],
                      noteName(k), noteName(k - 1));
@@ -465,7 +465,7 @@ bool ScalaIO::SaveScala(const char* PathName)
     out.Put("!");
     out.End();
 
-    Ratios[12] = 2.0 * Ratios[0];
+    Ratios[Notes::PerOctave] = 2.0 * Ratios[0];
     for (int i = 1; i <= 12; ++i) {
         MakeScalaLine(i, line);
         out.Put(line);
@@ -508,7 +508,7 @@ void ScalaIO::MakeScalaLine(int i, char* sTemp)
         return;
     }
     if (i == 12)
-        Ratios[12] = 2.0 * Ratios[0];
+        Ratios[Notes::PerOctave] = 2.0 * Ratios[0];
 
     const double r = Ratios[i] / Ratios[0];
     const double v = Cents::FromRatio(r);

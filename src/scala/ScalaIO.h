@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tuning/Notes.h"
+
 // One temperament in memory, read from and written to Scala scale files (.scl):
 // twelve ratios of one octave relative to C, the description line and the flag
 // that marks a scale made with the temperament editor. Allocates nothing.
@@ -32,7 +34,7 @@ public:
 
     // Bytes as read from the file, of no declared encoding (see ScalaText).
     char ScaleDescription[128];
-    double Ratios[13];
+    double Ratios[Notes::PerOctave + 1];
     bool IsUserscale;
     char LastError[160];
 };
