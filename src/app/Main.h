@@ -1,5 +1,8 @@
 #pragma once
 
+#include "audio/Waveforms.h"
+#include "model/SettingsModel.h"
+#include "pitch/Footages.h"
 #include "pitch/PitchListener.h"
 #include "pitch/PitchModel.h"
 
@@ -20,7 +23,6 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QTimer;
-class RegistryIO;
 class ScalaIO;
 class TickSlider;
 class Userscale;
@@ -33,29 +35,6 @@ class WaveAudio;
 class Main : public QMainWindow, private PitchListener {
     Q_OBJECT
 public:
-    // Bits of Locks: a set bit makes the command that would change the setting only beep.
-    enum LockBit : uint32_t {
-        LockSystemBit = 1,
-        LockABit = 2,
-        LockTempBit = 4,
-        LockHumBit = 8,
-        LockPressBit = 16,
-        LockBitsBit = 32,
-        LockChannelsBit = 64,
-        LockSamplerateBit = 128,
-        LockWaveformBit = 256,
-        LockRankfactorBit = 512,
-    };
-    // Bits of Views: a set bit shows the element.
-    enum ViewBit : uint32_t {
-        ViewMenu = 1,
-        ViewToolbar = 2,
-        ViewStatusbar = 4,
-        ViewVolume = 256,
-        ViewCalibrate = 512,
-        AllViews = 775,
-    };
-
     explicit Main(QWidget* parent = nullptr);
     ~Main() override;
 
@@ -94,20 +73,17 @@ public:
     // The records, created once and kept to the end.
     std::unique_ptr<WaveAudio> Wave;
     std::unique_ptr<ScalaIO> Scala;
-    std::unique_ptr<RegistryIO> Regio;
     std::unique_ptr<Keyboard> Kb;
     // The pitch state: AValue, TValue, HValue, PValue, SRateValue, GolfvormIndex,
     // RankFactor, dScale, KeyOn, MaxKey and Compass.
     PitchModel Pitch;
+    // The stored settings in force, their locks and views.
+    SettingsModel& Model() { return Settings; }
 
     QString SysteemPathName;
     // Bytes as read from the scale file; shown through ScalaText.
     QByteArray SysteemDescription;
     QString SysteemName;
-    uint32_t BitsValue = 8;
-    uint32_t MSValue = 1;
-    uint32_t Locks = 0;
-    uint32_t Views = 65535;
     int TimerCounter = 50;
     int Vol = 0;
     QPointer<Analyse> Anal;
@@ -154,8 +130,8 @@ public:
     int Systeem, A, T, H, P, Bits, MS, Samplerate, Golfvorm, Voet, ToneOn;
     int Fluit, Prestant, Holpijp, Regaal, Vt16, Vt8, Vt4, Vt223, Vt2, Vt135, Vt113, Vt1;
     // The tool-bar panels by waveform index and by footage, 16' first.
-    std::array<int, 4> WaveformPanels;
-    std::array<int, 8> FootagePanels;
+    std::array<int, Waveforms::Count> WaveformPanels;
+    std::array<int, Footages::Count> FootagePanels;
 
 protected:
     bool event(QEvent* event) override;
@@ -169,10 +145,14 @@ private:
     void SetToneText(const char* text) override;
     void PlayTone(double Freq, int KeyNo) override;
     void StopTone() override;
+    void ClimateIgnored() override;
     void ShowSoundState();
 
-    bool Locked(uint32_t bit);
-    void ToggleLock(QAction* item, uint32_t bit);
+    // True, after a beep, when the setting is locked.
+    bool Locked(SettingsTable::Setting id);
+    void ShowLocks();
+    // The panel of the setting shows the value in force.
+    void ShowSetting(SettingsTable::Setting id);
     void ShowUpDown(DecimalUpDown* upDown);
     void PlaceUpDowns();
     void SetEqualTemperament();
@@ -182,11 +162,14 @@ private:
     void UpdateAnalysis();
     // The editor takes the temperament in force: ratios, description, name and path.
     void FillEditor();
-    void SetRank(uint32_t factor);
-    void SetWaveform(uint32_t index);
-    void ShowRankPanels();
-    void ShowWaveformPanels();
     void ToggleView(QWidget* element, QAction* contextItem, QAction* menuItem, uint32_t bit);
     void SetCalibrateFromA();
     static void LoadUpDown(DecimalUpDown* upDown, double value);
+    void UpDownChanged(SettingsTable::Setting id);
+
+    SettingsModel Settings;
+    // By setting: its panel of statusBar1 (-1: none), its pop-up field and its lock item.
+    std::array<int, SettingsTable::Count> Panels;
+    std::array<DecimalUpDown*, SettingsTable::Count> UpDowns{};
+    std::array<QAction*, SettingsTable::Count> LockItems{};
 };

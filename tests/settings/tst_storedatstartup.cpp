@@ -91,6 +91,35 @@ private slots:
         QCOMPARE(file.readAll(), "[General]\n" + stored);
     }
 
+    // A stored format the tone cannot take is refused with a message, and the
+    // tone keeps the one in force before.
+    void illegalStoredFormatIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("usable") << QByteArray("Chan=2\nSrate=48000\n") << QStringList{};
+        QTest::newRow("three channels") << QByteArray("Chan=3\n") << QStringList{"SetChannels: Illegal parameter"};
+        QTest::newRow("odd rate") << QByteArray("Srate=32000\n") << QStringList{"SetSamplerate: Illegal parameter"};
+        QTest::newRow("both") << QByteArray("Chan=0\nSrate=1\n")
+                              << QStringList{"SetChannels: Illegal parameter", "SetSamplerate: Illegal parameter"};
+    }
+    void illegalStoredFormatIsRefused()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QStringList, messages);
+        writeSettings(stored);
+        RecordingMessageSink sink;
+        RecordingSoundPlayer player;
+        Main m;
+        QStringList shown;
+        for (const RecordingMessageSink::Message& message : sink.Shown)
+            if (message.Text != NoScale) {
+                shown += QString::fromStdString(message.Caption + ": " + message.Text);
+                QCOMPARE(message.Style, 48u);
+            }
+        QCOMPARE(shown, messages);
+    }
+
     // A scale whose file name is not UTF-8 is found again at the next start.
     void latin1ScalePathLoadsAtStartUp()
     {
