@@ -6,6 +6,8 @@
 #include "pitch/PitchModel.h"
 #include "platform/PlainNumber.h"
 
+#include <iterator>
+
 using namespace SettingsTable;
 
 SettingsModel::SettingsModel(PitchModel& pitch, WaveAudio& wave, QObject* parent)
@@ -146,9 +148,9 @@ SettingsModel::Next SettingsModel::CycleOf(Setting id)
     case Srate:
         return [](double v) {
             const double rates[] = {44100, 48000, 96000, 22050};
-            for (std::size_t i = 0; i < 4; ++i)
+            for (std::size_t i = 0; i < std::size(rates); ++i)
                 if (v == rates[i])
-                    return rates[(i + 1) % 4];
+                    return rates[(i + 1) % std::size(rates)];
             return v;
         };
     case SettingsTable::Wave: return [](double v) { return double((uint32_t(v) + 1) % Waveforms::Count); };
