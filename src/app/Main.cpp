@@ -201,7 +201,6 @@ void Main::InitializeComponent()
             continue;
         auto* upDown = new DecimalUpDown(row.Minimum, row.Maximum, row.Step, row.Decimals, row.Default, client);
         UpDowns[row.Id] = upDown;
-        connect(upDown, &DecimalUpDown::ValueChanged, this, [this, id = row.Id] { UpDownChanged(id); });
         upDown->setCursor(Qt::ArrowCursor);
         upDown->raise();
         // Typing keeps the field open as a change of value does.
@@ -209,6 +208,10 @@ void Main::InitializeComponent()
     }
     AUpDown = UpDowns[SettingsTable::A], TUpDown = UpDowns[SettingsTable::T];
     HUpDown = UpDowns[SettingsTable::H], PUpDown = UpDowns[SettingsTable::P];
+    connect(AUpDown, &DecimalUpDown::ValueChanged, this, &Main::AUpDown_ValueChanged);
+    connect(TUpDown, &DecimalUpDown::ValueChanged, this, &Main::TUpDown_ValueChanged);
+    connect(HUpDown, &DecimalUpDown::ValueChanged, this, &Main::HUpDown_ValueChanged);
+    connect(PUpDown, &DecimalUpDown::ValueChanged, this, &Main::PUpDown_ValueChanged);
 
     timer1 = new QTimer(this);
     timer1->setInterval(100);

@@ -49,22 +49,9 @@ public:
 
     void statusBar1_PanelClick(int panel, Qt::MouseButton button, int clicks);
     void statusBar2_PanelClick(int panel, Qt::MouseButton button, int clicks);
-    void AUpDown_ValueChanged();
-    void TUpDown_ValueChanged();
-    void HUpDown_ValueChanged();
-    void PUpDown_ValueChanged();
-    void Volume_ValueChanged();
-    void Calibrate_ValueChanged();
-    void ShowMenu_Click();
-    void ShowToolbar_Click();
-    void ShowStatusbar_Click();
-    void Beeld_Volume_Click();
-    void Beeld_Calibreren_Click();
     void Analyse_Click();
     void SysEdit_Click();
-    void Paneel_MouseDown(Qt::MouseButton button, QPoint position);
     void Paneel_MouseMove(QPoint position);
-    void Paneel_KeyDown(int key);
 
     // The open dialog of the Systeem panel; returns the chosen path or an empty
     // text. Tests replace it.
@@ -129,9 +116,6 @@ public:
     // Panels of statusBar1, then of statusBar2, by index.
     int Systeem, A, T, H, P, Bits, MS, Samplerate, Golfvorm, Voet, ToneOn;
     int Fluit, Prestant, Holpijp, Regaal, Vt16, Vt8, Vt4, Vt223, Vt2, Vt135, Vt113, Vt1;
-    // The tool-bar panels by waveform index and by footage, 16' first.
-    std::array<int, Waveforms::Count> WaveformPanels;
-    std::array<int, Footages::Count> FootagePanels;
 
 protected:
     bool event(QEvent* event) override;
@@ -139,6 +123,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void AUpDown_ValueChanged();
+    void TUpDown_ValueChanged();
+    void HUpDown_ValueChanged();
+    void PUpDown_ValueChanged();
+    void Volume_ValueChanged();
+    void Calibrate_ValueChanged();
+    void ShowMenu_Click();
+    void ShowToolbar_Click();
+    void ShowStatusbar_Click();
+    void Beeld_Volume_Click();
+    void Beeld_Calibreren_Click();
+    void Paneel_MouseDown(Qt::MouseButton button, QPoint position);
+    void Paneel_KeyDown(int key);
+
     void InitializeComponent();
     void MyInit();
     void InvalidateKeyboard() override;
@@ -172,4 +170,7 @@ private:
     std::array<int, SettingsTable::Count> Panels;
     std::array<DecimalUpDown*, SettingsTable::Count> UpDowns{};
     std::array<QAction*, SettingsTable::Count> LockItems{};
+    // The tool-bar panels by waveform index and by footage, 16' first.
+    std::array<int, Waveforms::Count> WaveformPanels;
+    std::array<int, Footages::Count> FootagePanels;
 };
