@@ -5,6 +5,7 @@
 #include "scala/ScalaIO.h"
 #include "settings/RegistryIO.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,8 +70,10 @@ std::string quoted(const std::optional<QString>& value)
     return value ? '"' + value->toStdString() + '"' : std::string("nothing");
 }
 
-const char* const SettingNames[12] = {"Views", "Locks", "System", "A",     "T",    "H",
-                                      "P",     "Bits",  "Chan",   "Srate", "Wave", "Rank"};
+const char* keyOf(std::size_t k)
+{
+    return SettingsTable::Rows[k].Key;
+}
 
 }
 
@@ -132,7 +135,7 @@ std::string FuzzChecks::Settings(const std::uint8_t* data, std::size_t size, con
 {
     if (size < 2)
         return {};
-    const char* const key = SettingNames[data[0] % 12];
+    const char* const key = keyOf(data[0] % SettingsTable::Count);
     const std::size_t valueSize = std::min<std::size_t>(data[1], size - 2);
     const QString value = QString::fromUtf8(reinterpret_cast<const char*>(data) + 2, qsizetype(valueSize));
     const char* contents = reinterpret_cast<const char*>(data) + 2 + valueSize;
@@ -146,28 +149,23 @@ std::string FuzzChecks::Settings(const std::uint8_t* data, std::size_t size, con
         return "cannot write " + fileName.toStdString();
 
     RegistryIO registry;
-    registry.GetViewsFromRegistry();
-    registry.GetLocksFromRegistry();
+    for (const SettingsTable::Row& row : SettingsTable::Rows)
+        if (row.Kind == SettingsTable::Type::Dword)
+            registry.GetDword(row.Id);
     const char* system = registry.GetSystemFromRegistry();
     const std::size_t length = strnlen(system, sizeof registry.SystemBuffer);
     if (length == sizeof registry.SystemBuffer)
         return "System text not terminated within its buffer";
     if (!(length == registry.Size || (registry.Size == 0 && std::strcmp(system, "Error") == 0)))
         return "System text and its length disagree";
-    for (double v : {registry.GetAFromRegistry(), registry.GetTFromRegistry(), registry.GetHFromRegistry(),
-                     registry.GetPFromRegistry()})
-        if (!std::isfinite(v))
+    for (const SettingsTable::Row& row : SettingsTable::Rows)
+        if (row.Kind == SettingsTable::Type::Double && !std::isfinite(registry.GetDouble(row.Id)))
             return "a setting read as a number that is no number";
-    registry.GetBitsFromRegistry();
-    registry.GetChanFromRegistry();
-    registry.GetSrateFromRegistry();
-    registry.GetWaveFromRegistry();
-    registry.GetRankFromRegistry();
 
     const SettingsFile file(fileName);
-    std::optional<QString> before[12];
-    for (int k = 0; k < 12; ++k)
-        before[k] = file.Read(SettingNames[k]);
+    std::optional<QString> before[SettingsTable::Count];
+    for (std::size_t k = 0; k < SettingsTable::Count; ++k)
+        before[k] = file.Read(keyOf(k));
     if (std::strcmp(key, "System") == 0) {
         // A file name is bytes, UTF-8 or not, and must come back as such.
         const QByteArray bytes(reinterpret_cast<const char*>(data) + 2, qsizetype(valueSize));
@@ -182,13 +180,13 @@ std::string FuzzChecks::Settings(const std::uint8_t* data, std::size_t size, con
         if (back != value)
             return std::string(key) + ": wrote " + quoted(value) + ", read " + quoted(back);
     }
-    for (int k = 0; k < 12; ++k) {
-        if (std::strcmp(SettingNames[k], key) == 0)
+    for (std::size_t k = 0; k < SettingsTable::Count; ++k) {
+        if (std::strcmp(keyOf(k), key) == 0)
             continue;
-        const std::optional<QString> after = file.Read(SettingNames[k]);
+        const std::optional<QString> after = file.Read(keyOf(k));
         if (after != before[k])
-            return std::string("writing ") + key + " changed " + SettingNames[k] + " from " + quoted(before[k]) +
-                   " to " + quoted(after);
+            return std::string("writing ") + key + " changed " + keyOf(k) + " from " + quoted(before[k]) + " to " +
+                   quoted(after);
     }
     return {};
 }

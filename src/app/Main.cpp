@@ -1,14 +1,16 @@
 #include "app/Main.h"
 
+#include "app/SettingsProblemBanner.h"
+
 #include "analysis/Analyse.h"
 #include "audio/WaveAudio.h"
+#include "audio/Waveforms.h"
 #include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
 #include "platform/Messages.h"
 #include "scala/ScalaIO.h"
 #include "scala/ScalaPath.h"
 #include "scala/ScalaText.h"
-#include "settings/RegistryIO.h"
 #include "sound/Sound.h"
 #include "sound/SoundPlayer.h"
 #include "text/PlainNumber.h"
@@ -32,27 +34,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
-
-const char* const GolfvormNames[4] = {"Fluit", "Prestant", "Holpijp", "Regaal"};
-
-struct Footage {
-    uint32_t Factor;
-    const char* VoetText;
-};
-const Footage Footages[8] = {
-    {1, "16 vt."}, {2, "8 vt."},   {4, "4 vt."},   {6, "2 2/3'"},
-    {8, "2 vt."},  {10, "1 3/5'"}, {12, "1 1/3'"}, {16, "1 vt."},
-};
-
-int footageIndex(uint32_t factor)
-{
-    for (int i = 0; i < 8; ++i)
-        if (Footages[i].Factor == factor)
-            return i;
-    return -1;
-}
 
 const char* const ToneOnToolTip = "Toon en frekwentie";
 
@@ -70,9 +54,9 @@ Main::Main(QWidget* parent)
     : QMainWindow(parent),
       Wave(WaveAudio::Create()),
       Scala(std::make_unique<ScalaIO>()),
-      Regio(std::make_unique<RegistryIO>()),
       Kb(std::make_unique<Keyboard>()),
-      Pitch(Kb.get(), this)
+      Pitch(Kb.get(), this),
+      Settings(Pitch, *Wave)
 {
     OpenSysteem = [this] {
         return QFileDialog::getOpenFileName(this, "Systeem", ScalaPath::ScaleFolder() + "/Evenredig.scl",
@@ -118,16 +102,14 @@ void Main::InitializeComponent()
     ShowVolume = checkItem(StatusbarContextMenu, "Volume", true);
     ShowCalibrate = checkItem(StatusbarContextMenu, "Calibreren", true);
     StatusbarContextMenu->addSeparator();
-    LockSystem = checkItem(StatusbarContextMenu, "Systeem vast", false);
-    LockA = checkItem(StatusbarContextMenu, "A vast", false);
-    LockTemp = checkItem(StatusbarContextMenu, "Temperatuur vast", false);
-    LockHum = checkItem(StatusbarContextMenu, "Vochtigheid vast", false);
-    LockPress = checkItem(StatusbarContextMenu, "Luchtdruk vast", false);
-    LockBits = checkItem(StatusbarContextMenu, "Bits vast", false);
-    LockChannels = checkItem(StatusbarContextMenu, "Mono / Stereo vast", false);
-    LockSamplerate = checkItem(StatusbarContextMenu, "Samplrate vast", false);
-    LockWaveform = checkItem(StatusbarContextMenu, "Registersoort vast", false);
-    LockRankfactor = checkItem(StatusbarContextMenu, "Voetmaat vast", false);
+    for (const SettingsTable::Row& row : SettingsTable::Rows)
+        if (row.LockText)
+            LockItems[row.Id] = checkItem(StatusbarContextMenu, row.LockText, false);
+    LockSystem = LockItems[SettingsTable::System], LockA = LockItems[SettingsTable::A];
+    LockTemp = LockItems[SettingsTable::T], LockHum = LockItems[SettingsTable::H];
+    LockPress = LockItems[SettingsTable::P], LockBits = LockItems[SettingsTable::Bits];
+    LockChannels = LockItems[SettingsTable::Chan], LockSamplerate = LockItems[SettingsTable::Srate];
+    LockWaveform = LockItems[SettingsTable::Wave], LockRankfactor = LockItems[SettingsTable::Rank];
 
     auto* client = new QWidget(this);
     client->setToolTip("Klik links op een toets\nKlik rechts voor toon uit.");
@@ -139,20 +121,15 @@ void Main::InitializeComponent()
         return statusBar2->AddPanel(name, QString::fromUtf8(text), QString::fromUtf8(tip), 0, Qt::AlignHCenter,
                                     PanelBar::Raised);
     };
-    Fluit = tool("Fluit", "Fluit", "Zet Stemregister op Fluit");
-    Prestant = tool("Prestant", "Prestant", "Zet Stemregister op Prestant");
-    Holpijp = tool("Holpijp", "Holpijp", "Zet Stemregister op Holpijp");
-    Regaal = tool("Regaal", "Regaal", "Zet Stemregister op Regaal");
-    Vt16 = tool("Vt16", "16'", "Zet klavier op 16 voets toonhoogte");
-    Vt8 = tool("Vt8", "8'", "Zet klavier op 8 voets toonhoogte");
-    Vt4 = tool("Vt4", "4'", "Zet klavier op 4 voets toonhoogte");
-    Vt223 = tool("Vt223", "2 2/3'", "Zet klavier op 2 2/3 voets toonhoogte (Kwint)");
-    Vt2 = tool("Vt2", "2'", "Zet klavier op 2 voets toonhoogte");
-    Vt135 = tool("Vt135", "1 3/5'", "Zet klavier op 1 3/5 voets toonhoogte (Terts)");
-    Vt113 = tool("Vt113", "1 1/3'", "Zet klavier op 1 1/3 voets toonhoogte (Kwint)");
-    Vt1 = tool("Vt1", "1'", "Zet klavier op 1 voets toonhoogte");
-    WaveformPanels = {Fluit, Prestant, Holpijp, Regaal};
-    FootagePanels = {Vt16, Vt8, Vt4, Vt223, Vt2, Vt135, Vt113, Vt1};
+    for (std::size_t i = 0; i < Waveforms::Count; ++i) {
+        const char* name = Waveforms::Rows[i].Name;
+        WaveformPanels[i] = tool(name, name, (std::string("Zet Stemregister op ") + name).c_str());
+    }
+    for (std::size_t i = 0; i < Footages::Count; ++i)
+        FootagePanels[i] = tool(Footages::Rows[i].Panel, Footages::Rows[i].Caption, Footages::Rows[i].ToolTip);
+    Fluit = WaveformPanels[0], Prestant = WaveformPanels[1], Holpijp = WaveformPanels[2], Regaal = WaveformPanels[3];
+    Vt16 = FootagePanels[0], Vt8 = FootagePanels[1], Vt4 = FootagePanels[2], Vt223 = FootagePanels[3];
+    Vt2 = FootagePanels[4], Vt135 = FootagePanels[5], Vt113 = FootagePanels[6], Vt1 = FootagePanels[7];
 
     statusBar1 = new PanelBar(client);
     statusBar1->setToolTip("Klik rechts voor meeer opties");
@@ -172,6 +149,8 @@ void Main::InitializeComponent()
     Golfvorm = status("Golfvorm", "Golfvorm", "Soort register", 0);
     Voet = status("Voet", "Voet", "Voetmaat", 0);
     ToneOn = status("ToneOn", "", ToneOnToolTip, 100);
+    for (const SettingsTable::Row& row : SettingsTable::Rows)
+        Panels[row.Id] = row.Panel ? statusBar1->PanelIndex(row.Panel) : -1;
 
     Volume = new TickSlider(0, 16, 1, 4, 1, QSlider::TicksRight, 8, client);
     Volume->setToolTip("Volume");
@@ -204,6 +183,7 @@ void Main::InitializeComponent()
     column->addWidget(statusBar2);
     column->addLayout(middle, 1);
     column->addWidget(new SoundProblemBanner(Sound::Player(), client));
+    column->addWidget(new SettingsProblemBanner(&Settings, client));
     column->addWidget(statusBar1);
 
     // Dummy lies behind the manual and only holds the keyboard focus for it.
@@ -214,16 +194,22 @@ void Main::InitializeComponent()
     // The Menu key would open its Undo/Cut/Paste menu over the manual.
     Dummy->setContextMenuPolicy(Qt::PreventContextMenu);
 
-    AUpDown = new DecimalUpDown(415, 465, 0.1, 1, 440, client);
-    TUpDown = new DecimalUpDown(0, 30, 0.1, 1, 20, client);
-    HUpDown = new DecimalUpDown(30, 100, 1, 0, 60, client);
-    PUpDown = new DecimalUpDown(900, 1100, 1, 0, 1000, client);
-    for (DecimalUpDown* upDown : {AUpDown, TUpDown, HUpDown, PUpDown}) {
+    for (const SettingsTable::Row& row : SettingsTable::Rows) {
+        if (row.Step == 0)
+            continue;
+        auto* upDown = new DecimalUpDown(row.Minimum, row.Maximum, row.Step, row.Decimals, row.Default, client);
+        UpDowns[row.Id] = upDown;
         upDown->setCursor(Qt::ArrowCursor);
         upDown->raise();
         // Typing keeps the field open as a change of value does.
         connect(upDown, &DecimalUpDown::Typed, this, [this] { TimerCounter = 50; });
     }
+    AUpDown = UpDowns[SettingsTable::A], TUpDown = UpDowns[SettingsTable::T];
+    HUpDown = UpDowns[SettingsTable::H], PUpDown = UpDowns[SettingsTable::P];
+    connect(AUpDown, &QDoubleSpinBox::valueChanged, this, &Main::AUpDown_ValueChanged);
+    connect(TUpDown, &QDoubleSpinBox::valueChanged, this, &Main::TUpDown_ValueChanged);
+    connect(HUpDown, &QDoubleSpinBox::valueChanged, this, &Main::HUpDown_ValueChanged);
+    connect(PUpDown, &QDoubleSpinBox::valueChanged, this, &Main::PUpDown_ValueChanged);
 
     timer1 = new QTimer(this);
     timer1->setInterval(100);
@@ -236,10 +222,6 @@ void Main::InitializeComponent()
     connect(statusBar1, &PanelBar::PanelClicked, this, &Main::statusBar1_PanelClick);
     connect(statusBar2, &PanelBar::PanelClicked, this, &Main::statusBar2_PanelClick);
     connect(statusBar1, &PanelBar::PanelsMoved, this, &Main::PlaceUpDowns);
-    connect(AUpDown, &QDoubleSpinBox::valueChanged, this, &Main::AUpDown_ValueChanged);
-    connect(TUpDown, &QDoubleSpinBox::valueChanged, this, &Main::TUpDown_ValueChanged);
-    connect(HUpDown, &QDoubleSpinBox::valueChanged, this, &Main::HUpDown_ValueChanged);
-    connect(PUpDown, &QDoubleSpinBox::valueChanged, this, &Main::PUpDown_ValueChanged);
     connect(Volume, &TickSlider::ValueChanged, this, &Main::Volume_ValueChanged);
     // A volume changed in the desktop's mixer moves the slider without being sent back.
     connect(Sound::Player(), &SoundPlayer::VolumeChanged, this, [this] {
@@ -256,15 +238,16 @@ void Main::InitializeComponent()
         connect(item, &QAction::triggered, this, &Main::Beeld_Volume_Click);
     for (QAction* item : {ShowCalibrate, Beeld_Calibreren})
         connect(item, &QAction::triggered, this, &Main::Beeld_Calibreren_Click);
-    const std::pair<QAction*, uint32_t> locks[] = {
-        {LockSystem, LockSystemBit},     {LockA, LockABit},
-        {LockTemp, LockTempBit},         {LockHum, LockHumBit},
-        {LockPress, LockPressBit},       {LockBits, LockBitsBit},
-        {LockChannels, LockChannelsBit}, {LockSamplerate, LockSamplerateBit},
-        {LockWaveform, LockWaveformBit}, {LockRankfactor, LockRankfactorBit},
-    };
-    for (const auto& [item, bit] : locks)
-        connect(item, &QAction::triggered, this, [this, item = item, bit = bit] { ToggleLock(item, bit); });
+    for (const SettingsTable::Row& row : SettingsTable::Rows)
+        if (QAction* item = LockItems[row.Id])
+            connect(item, &QAction::triggered, this, [this, id = row.Id] {
+                Settings.ToggleLock(id);
+                ShowLocks();
+            });
+    connect(&Settings, &SettingsModel::Changed, this, &Main::ShowSetting);
+    connect(&Settings, &SettingsModel::Warning, this, [](const QString& text, const QString& caption) {
+        Messages::MessageBoxA(text.toUtf8().constData(), caption.toUtf8().constData(), Messages::StyleExclamation);
+    });
     connect(Analysis, &QAction::triggered, this, &Main::Analyse_Click);
     connect(Sysedit, &QAction::triggered, this, &Main::SysEdit_Click);
     connect(Paneel, &KeyboardPanel::MouseDown, this, &Main::Paneel_MouseDown);
@@ -289,21 +272,11 @@ void Main::MyInit()
     Pitch.Compass = 56;
     Kb->Compass = Pitch.Compass;
 
-    Locks = Regio->GetLocksFromRegistry();
-    LockSystem->setChecked(Locks & LockSystemBit);
-    LockA->setChecked(Locks & LockABit);
-    LockTemp->setChecked(Locks & LockTempBit);
-    LockHum->setChecked(Locks & LockHumBit);
-    LockPress->setChecked(Locks & LockPressBit);
-    LockBits->setChecked(Locks & LockBitsBit);
-    LockChannels->setChecked(Locks & LockChannelsBit);
-    LockSamplerate->setChecked(Locks & LockSamplerateBit);
-    LockWaveform->setChecked(Locks & LockWaveformBit);
-    LockRankfactor->setChecked(Locks & LockRankfactorBit);
-    Calibrate->setEnabled(!(Locks & LockABit));
+    Settings.LoadLocks();
+    ShowLocks();
 
     // The stored bytes themselves open the file: a name need not be UTF-8.
-    const QByteArray path = Regio->GetSystemFromRegistry();
+    const QByteArray path = Settings.StoredSystem();
     const bool loaded = path != "Error" && Scala->LoadScala(path.constData());
     if (loaded) {
         TakeLoadedScale(path);
@@ -314,61 +287,31 @@ void Main::MyInit()
         SetEqualTemperament();
     }
 
-    Pitch.AValue = Regio->GetAFromRegistry();
-    Pitch.TValue = Regio->GetTFromRegistry();
-    Pitch.HValue = Regio->GetHFromRegistry();
-    Pitch.PValue = Regio->GetPFromRegistry();
-    Pitch.RankFactor = Regio->GetRankFromRegistry();
     // A stored value that would leave keys without a usable pitch gives way to its default.
-    const unsigned unusable = Pitch.ResetUnusableSettings();
-    for (const PitchModel::SettingMessage& message : PitchModel::UnusableMessages)
-        if (unusable & message.Which)
-            Messages::MessageBoxA(message.Text, message.Caption, Messages::StyleExclamation);
-    LoadUpDown(AUpDown, Pitch.AValue);
-    statusBar1->SetText(A, PlainNumber::Format(Pitch.AValue) + " Hz");
-    LoadUpDown(TUpDown, Pitch.TValue);
-    statusBar1->SetText(T, PlainNumber::Format(Pitch.TValue) + " °C.");
-    LoadUpDown(HUpDown, Pitch.HValue);
-    statusBar1->SetText(H, PlainNumber::Format(Pitch.HValue) + " % rv.");
-    LoadUpDown(PUpDown, Pitch.PValue);
-    statusBar1->SetText(P, PlainNumber::Format(Pitch.PValue) + " hPa.");
-
-    BitsValue = Regio->GetBitsFromRegistry();
-    statusBar1->SetText(Bits, PlainNumber::Format(BitsValue));
-    Wave->SetBitsperSample(BitsValue);
-    MSValue = Regio->GetChanFromRegistry();
-    statusBar1->SetText(MS, MSValue == 1 ? "M" : "S");
-    Wave->SetChannels(MSValue);
-    Wave->SetVolume(1.0);
-    Pitch.SRateValue = Regio->GetSrateFromRegistry();
-    statusBar1->SetText(Samplerate, PlainNumber::Format(Pitch.SRateValue));
-    Wave->SetSampleRate(Pitch.SRateValue);
-
-    Pitch.GolfvormIndex = Regio->GetWaveFromRegistry();
-    ShowWaveformPanels();
-    Wave->FillWaveTable(Pitch.GolfvormIndex);
-    ShowRankPanels();
+    Settings.LoadPitchSettings();
+    for (SettingsTable::Setting id : {SettingsTable::A, SettingsTable::T, SettingsTable::H, SettingsTable::P}) {
+        LoadUpDown(UpDowns[id], Settings.Value(id));
+        ShowSetting(id);
+    }
+    Settings.LoadFormat();
+    ShowSetting(SettingsTable::Rank);
 
     Pitch.KeyOn = Keyboard::NoKey;
     ShowKeys();
     TimerCounter = 50;
     Kb->set_Names();
 
-    Views = Regio->GetViewsFromRegistry();
-    if ((Views & AllViews) == 0) {
-        Views |= ViewMenu;
-        Regio->SetViewsToRegistry(Views);
-    }
-    if (!(Views & ViewMenu)) {
+    Settings.LoadViews();
+    if (!Settings.Shows(SettingsModel::ViewMenu)) {
         mainMenu1->hide();
         ShowMenu->setChecked(false);
     }
-    if (!(Views & ViewToolbar)) {
+    if (!Settings.Shows(SettingsModel::ViewToolbar)) {
         statusBar2->hide();
         ShowToolbar->setChecked(false);
         Beeld_Toolbar->setChecked(false);
     }
-    if (!(Views & ViewStatusbar)) {
+    if (!Settings.Shows(SettingsModel::ViewStatusbar)) {
         statusBar1->hide();
         ShowStatusbar->setChecked(false);
         Beeld_Statusbar->setChecked(false);
@@ -378,13 +321,13 @@ void Main::MyInit()
         const QSignalBlocker quiet(Volume);
         Volume->setValue(Vol);
     }
-    if (!(Views & ViewVolume)) {
+    if (!Settings.Shows(SettingsModel::ViewVolume)) {
         Volume->hide();
         ShowVolume->setChecked(false);
         Beeld_Volume->setChecked(false);
     }
     SetCalibrateFromA();
-    if (!(Views & ViewCalibrate)) {
+    if (!Settings.Shows(SettingsModel::ViewCalibrate)) {
         Calibrate->hide();
         ShowCalibrate->setChecked(false);
         Beeld_Calibreren->setChecked(false);
@@ -502,9 +445,9 @@ void Main::timer1_Tick()
     Dummy->setFocus();
 }
 
-bool Main::Locked(uint32_t bit)
+bool Main::Locked(SettingsTable::Setting id)
 {
-    if (!(Locks & bit))
+    if (!Settings.IsLocked(id))
         return false;
     Messages::MessageBeep(48);
     return true;
@@ -525,13 +468,13 @@ void Main::statusBar1_PanelClick(int panel, Qt::MouseButton button, int clicks)
     if (button != Qt::LeftButton || clicks != 1)
         return;
     if (panel == Systeem) {
-        if (Locked(LockSystemBit))
+        if (Locked(SettingsTable::System))
             return;
         const QString chosen = OpenSysteem();
         if (chosen.isEmpty())
             return;
         const QByteArray path = QFile::encodeName(chosen);
-        Regio->SetSystemToRegistry(path.constData());
+        Settings.StoreSystem(path);
         if (!Scala->LoadScala(path.constData())) {
             SetEqualTemperament();
             Messages::MessageBoxA("Error reading Scala file", "Reset to Evenredig", Messages::StyleOk);
@@ -548,51 +491,18 @@ void Main::statusBar1_PanelClick(int panel, Qt::MouseButton button, int clicks)
         if (User)
             FillEditor();
         SetCaption();
-    } else if (panel == A || panel == T || panel == H || panel == P) {
-        const uint32_t bit = panel == A ? LockABit : panel == T ? LockTempBit : panel == H ? LockHumBit : LockPressBit;
-        if (Locked(bit))
-            return;
-        ShowUpDown(panel == A ? AUpDown : panel == T ? TUpDown : panel == H ? HUpDown : PUpDown);
-    } else if (panel == Bits) {
-        if (Locked(LockBitsBit))
-            return;
-        BitsValue = BitsValue == 16 ? 8 : 16;
-        statusBar1->SetText(Bits, PlainNumber::Format(BitsValue));
-        Regio->SetBitsToRegistry(BitsValue);
-        Wave->SetBitsperSample(BitsValue);
-        GotoKey(Pitch.KeyOn);
-    } else if (panel == MS) {
-        if (Locked(LockChannelsBit))
-            return;
-        MSValue = 3 - MSValue;
-        statusBar1->SetText(MS, MSValue == 1 ? "M" : "S");
-        Regio->SetChanToRegistry(MSValue);
-        Wave->SetChannels(MSValue);
-        GotoKey(Pitch.KeyOn);
-    } else if (panel == Samplerate) {
-        if (Locked(LockSamplerateBit))
-            return;
-        switch (Pitch.SRateValue) {
-        case 44100: Pitch.SRateValue = 48000; break;
-        case 48000: Pitch.SRateValue = 96000; break;
-        case 96000: Pitch.SRateValue = 22050; break;
-        case 22050: Pitch.SRateValue = 44100; break;
-        default: break;
-        }
-        statusBar1->SetText(Samplerate, PlainNumber::Format(Pitch.SRateValue));
-        Regio->SetSrateToRegistry(Pitch.SRateValue);
-        Wave->SetSampleRate(Pitch.SRateValue);
-        GetMaxKey();
-        GotoKey(Pitch.KeyOn);
-    } else if (panel == Golfvorm) {
-        if (Locked(LockWaveformBit))
-            return;
-        SetWaveform((Pitch.GolfvormIndex + 1) % 4);
-    } else if (panel == Voet) {
-        if (Locked(LockRankfactorBit))
-            return;
-        const int i = footageIndex(Pitch.RankFactor);
-        SetRank(i < 0 ? Pitch.RankFactor : Footages[(i + 1) % 8].Factor);
+    } else {
+        // The other panels: a pop-up field, or the next value of the setting.
+        for (const SettingsTable::Row& row : SettingsTable::Rows)
+            if (panel == Panels[row.Id]) {
+                if (Locked(row.Id))
+                    return;
+                if (UpDowns[row.Id])
+                    ShowUpDown(UpDowns[row.Id]);
+                else
+                    Settings.Cycle(row.Id);
+                return;
+            }
     }
 }
 
@@ -600,90 +510,62 @@ void Main::statusBar2_PanelClick(int panel, Qt::MouseButton button, int clicks)
 {
     if (button != Qt::LeftButton || clicks != 1)
         return;
-    for (int i = 0; i < 8; ++i)
+    for (std::size_t i = 0; i < Footages::Count; ++i)
         if (panel == FootagePanels[i]) {
-            if (!Locked(LockRankfactorBit))
-                SetRank(Footages[i].Factor);
+            if (!Locked(SettingsTable::Rank))
+                Settings.Apply(SettingsTable::Rank, Footages::Rows[i].Factor);
             return;
         }
-    for (uint32_t i = 0; i < 4; ++i)
+    for (uint32_t i = 0; i < Waveforms::Count; ++i)
         if (panel == WaveformPanels[i]) {
-            if (!Locked(LockWaveformBit))
-                SetWaveform(i);
+            if (!Locked(SettingsTable::Wave))
+                Settings.Apply(SettingsTable::Wave, i);
             return;
         }
 }
 
-void Main::ShowWaveformPanels()
+void Main::ShowSetting(SettingsTable::Setting id)
 {
-    for (uint32_t i = 0; i < 4; ++i)
-        statusBar2->SetBorder(WaveformPanels[i], i == Pitch.GolfvormIndex ? PanelBar::Sunken : PanelBar::Raised);
-    if (Pitch.GolfvormIndex < 4)
-        statusBar1->SetText(Golfvorm, GolfvormNames[Pitch.GolfvormIndex]);
+    const QString text = Settings.Text(id);
+    if (id == SettingsTable::Wave) {
+        for (uint32_t i = 0; i < Waveforms::Count; ++i)
+            statusBar2->SetBorder(WaveformPanels[i], i == Pitch.GolfvormIndex ? PanelBar::Sunken : PanelBar::Raised);
+    } else if (id == SettingsTable::Rank) {
+        const int current = Footages::IndexOf(Pitch.RankFactor);
+        for (std::size_t i = 0; i < Footages::Count; ++i)
+            statusBar2->SetBorder(FootagePanels[i], int(i) == current ? PanelBar::Sunken : PanelBar::Raised);
+    }
+    // A stop or footage the program does not know leaves the panel as it was.
+    if (Panels[id] >= 0 && !text.isEmpty())
+        statusBar1->SetText(Panels[id], text);
 }
 
-void Main::ShowRankPanels()
+void Main::UpDownChanged(SettingsTable::Setting id)
 {
-    const int current = footageIndex(Pitch.RankFactor);
-    for (int i = 0; i < 8; ++i)
-        statusBar2->SetBorder(FootagePanels[i], i == current ? PanelBar::Sunken : PanelBar::Raised);
-    if (current >= 0)
-        statusBar1->SetText(Voet, QString::fromUtf8(Footages[current].VoetText));
-}
-
-void Main::SetWaveform(uint32_t index)
-{
-    Pitch.GolfvormIndex = index;
-    ShowWaveformPanels();
-    Regio->SetWaveToRegistry(Pitch.GolfvormIndex);
-    Wave->FillWaveTable(Pitch.GolfvormIndex);
-    GetMaxKey();
-    GotoKey(Pitch.KeyOn);
-}
-
-void Main::SetRank(uint32_t factor)
-{
-    Pitch.RankFactor = factor;
-    ShowRankPanels();
-    Regio->SetRankToRegistry(Pitch.RankFactor);
-    ComputeFreqs();
+    TimerCounter = 50;
+    DecimalUpDown* upDown = UpDowns[id];
+    Settings.Apply(id, upDown->value());
+    // The field's own digits, as typed.
+    statusBar1->SetText(Panels[id], SettingsModel::WithUnit(id, upDown->DecimalText()));
+    if (id == SettingsTable::A)
+        SetCalibrateFromA();
 }
 
 void Main::AUpDown_ValueChanged()
 {
-    TimerCounter = 50;
-    Pitch.AValue = AUpDown->value();
-    statusBar1->SetText(A, AUpDown->DecimalText() + " Hz");
-    Regio->SetAToRegistry(Pitch.AValue);
-    SetCalibrateFromA();
-    ComputeFreqs();
+    UpDownChanged(SettingsTable::A);
 }
-
 void Main::TUpDown_ValueChanged()
 {
-    TimerCounter = 50;
-    Pitch.TValue = TUpDown->value();
-    statusBar1->SetText(T, TUpDown->DecimalText() + " °C.");
-    Regio->SetTToRegistry(Pitch.TValue);
-    ComputeFreqs();
+    UpDownChanged(SettingsTable::T);
 }
-
 void Main::HUpDown_ValueChanged()
 {
-    TimerCounter = 50;
-    Pitch.HValue = HUpDown->value();
-    statusBar1->SetText(H, HUpDown->DecimalText() + " % rv.");
-    Regio->SetHToRegistry(Pitch.HValue);
-    ComputeFreqs();
+    UpDownChanged(SettingsTable::H);
 }
-
 void Main::PUpDown_ValueChanged()
 {
-    TimerCounter = 50;
-    Pitch.PValue = PUpDown->value();
-    statusBar1->SetText(P, PUpDown->DecimalText() + " hPa.");
-    Regio->SetPToRegistry(Pitch.PValue);
-    ComputeFreqs();
+    UpDownChanged(SettingsTable::P);
 }
 
 void Main::Calibrate_ValueChanged()
@@ -697,13 +579,12 @@ void Main::Volume_ValueChanged()
     Wave->waveOutSetVolume16(Volume->value());
 }
 
-void Main::ToggleLock(QAction* item, uint32_t bit)
+void Main::ShowLocks()
 {
-    Locks ^= bit;
-    item->setChecked(Locks & bit);
-    Regio->SetLocksToRegistry(Locks);
-    if (bit == LockABit)
-        Calibrate->setEnabled(!(Locks & LockABit));
+    for (const SettingsTable::Row& row : SettingsTable::Rows)
+        if (QAction* item = LockItems[row.Id])
+            item->setChecked(Settings.IsLocked(row.Id));
+    Calibrate->setEnabled(!Settings.IsLocked(SettingsTable::A));
 }
 
 void Main::ShowMenu_Click()
@@ -711,8 +592,7 @@ void Main::ShowMenu_Click()
     const bool shown = mainMenu1->isVisible();
     mainMenu1->setVisible(!shown);
     ShowMenu->setChecked(!shown);
-    Views ^= ViewMenu;
-    Regio->SetViewsToRegistry(Views);
+    Settings.ToggleView(SettingsModel::ViewMenu);
     update();
 }
 
@@ -722,26 +602,25 @@ void Main::ToggleView(QWidget* element, QAction* contextItem, QAction* menuItem,
     element->setVisible(!shown);
     contextItem->setChecked(!shown);
     menuItem->setChecked(!shown);
-    Views ^= bit;
-    Regio->SetViewsToRegistry(Views);
+    Settings.ToggleView(bit);
     Main_Resize();
 }
 
 void Main::ShowToolbar_Click()
 {
-    ToggleView(statusBar2, ShowToolbar, Beeld_Toolbar, ViewToolbar);
+    ToggleView(statusBar2, ShowToolbar, Beeld_Toolbar, SettingsModel::ViewToolbar);
 }
 void Main::ShowStatusbar_Click()
 {
-    ToggleView(statusBar1, ShowStatusbar, Beeld_Statusbar, ViewStatusbar);
+    ToggleView(statusBar1, ShowStatusbar, Beeld_Statusbar, SettingsModel::ViewStatusbar);
 }
 void Main::Beeld_Volume_Click()
 {
-    ToggleView(Volume, ShowVolume, Beeld_Volume, ViewVolume);
+    ToggleView(Volume, ShowVolume, Beeld_Volume, SettingsModel::ViewVolume);
 }
 void Main::Beeld_Calibreren_Click()
 {
-    ToggleView(Calibrate, ShowCalibrate, Beeld_Calibreren, ViewCalibrate);
+    ToggleView(Calibrate, ShowCalibrate, Beeld_Calibreren, SettingsModel::ViewCalibrate);
 }
 
 void Main::Analyse_Click()
@@ -801,6 +680,12 @@ void Main::StopTone()
     ShowKeys();
     Sound::sndPlaySoundA(nullptr, 0, 0);
     ShowSoundState();
+}
+
+void Main::ClimateIgnored()
+{
+    Messages::MessageBoxA("Temperatuur buiten bereik\nOmgevingscorrectie genegeerd", "GetEnvCorr",
+                          Messages::StyleExclamation);
 }
 
 void Main::ShowSoundState()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "audio/Waveforms.h"
+#include "model/SettingsModel.h"
+#include "pitch/Footages.h"
 #include "pitch/PitchListener.h"
 #include "pitch/PitchModel.h"
 #include "scala/Temperament.h"
@@ -21,7 +24,6 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QTimer;
-class RegistryIO;
 class ScalaIO;
 class TickSlider;
 class Userscale;
@@ -34,29 +36,6 @@ class WaveAudio;
 class Main : public QMainWindow, private PitchListener {
     Q_OBJECT
 public:
-    // Bits of Locks: a set bit makes the command that would change the setting only beep.
-    enum LockBit : uint32_t {
-        LockSystemBit = 1,
-        LockABit = 2,
-        LockTempBit = 4,
-        LockHumBit = 8,
-        LockPressBit = 16,
-        LockBitsBit = 32,
-        LockChannelsBit = 64,
-        LockSamplerateBit = 128,
-        LockWaveformBit = 256,
-        LockRankfactorBit = 512,
-    };
-    // Bits of Views: a set bit shows the element.
-    enum ViewBit : uint32_t {
-        ViewMenu = 1,
-        ViewToolbar = 2,
-        ViewStatusbar = 4,
-        ViewVolume = 256,
-        ViewCalibrate = 512,
-        AllViews = 775,
-    };
-
     explicit Main(QWidget* parent = nullptr);
     ~Main() override;
 
@@ -70,22 +49,9 @@ public:
 
     void statusBar1_PanelClick(int panel, Qt::MouseButton button, int clicks);
     void statusBar2_PanelClick(int panel, Qt::MouseButton button, int clicks);
-    void AUpDown_ValueChanged();
-    void TUpDown_ValueChanged();
-    void HUpDown_ValueChanged();
-    void PUpDown_ValueChanged();
-    void Volume_ValueChanged();
-    void Calibrate_ValueChanged();
-    void ShowMenu_Click();
-    void ShowToolbar_Click();
-    void ShowStatusbar_Click();
-    void Beeld_Volume_Click();
-    void Beeld_Calibreren_Click();
     void Analyse_Click();
     void SysEdit_Click();
-    void Paneel_MouseDown(Qt::MouseButton button, QPoint position);
     void Paneel_MouseMove(QPoint position);
-    void Paneel_KeyDown(int key);
     // The editor changed the temperament: it is in force from now on.
     void User_TemperamentChanged(const Temperament& temperament);
 
@@ -96,11 +62,12 @@ public:
     // The records, created once and kept to the end.
     std::unique_ptr<WaveAudio> Wave;
     std::unique_ptr<ScalaIO> Scala;
-    std::unique_ptr<RegistryIO> Regio;
     std::unique_ptr<Keyboard> Kb;
     // The pitch state: AValue, TValue, HValue, PValue, SRateValue, GolfvormIndex,
     // RankFactor, dScale, KeyOn, MaxKey and Compass.
     PitchModel Pitch;
+    // The stored settings in force, their locks and views.
+    SettingsModel& Model() { return Settings; }
 
     // The temperament in force beside its ratios in Pitch.dScale. Bytes of no
     // declared encoding, shown through ScalaText; the path opens the file as it is.
@@ -108,10 +75,6 @@ public:
     QByteArray SysteemDescription;
     QByteArray SysteemName;
     bool IsUserscale = false;
-    uint32_t BitsValue = 8;
-    uint32_t MSValue = 1;
-    uint32_t Locks = 0;
-    uint32_t Views = 65535;
     int TimerCounter = 50;
     int Vol = 0;
     QPointer<Analyse> Anal;
@@ -157,9 +120,6 @@ public:
     // Panels of statusBar1, then of statusBar2, by index.
     int Systeem, A, T, H, P, Bits, MS, Samplerate, Golfvorm, Voet, ToneOn;
     int Fluit, Prestant, Holpijp, Regaal, Vt16, Vt8, Vt4, Vt223, Vt2, Vt135, Vt113, Vt1;
-    // The tool-bar panels by waveform index and by footage, 16' first.
-    std::array<int, 4> WaveformPanels;
-    std::array<int, 8> FootagePanels;
 
 signals:
     // The temperament in force changed; an open analysis window follows it.
@@ -171,6 +131,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void AUpDown_ValueChanged();
+    void TUpDown_ValueChanged();
+    void HUpDown_ValueChanged();
+    void PUpDown_ValueChanged();
+    void Volume_ValueChanged();
+    void Calibrate_ValueChanged();
+    void ShowMenu_Click();
+    void ShowToolbar_Click();
+    void ShowStatusbar_Click();
+    void Beeld_Volume_Click();
+    void Beeld_Calibreren_Click();
+    void Paneel_MouseDown(Qt::MouseButton button, QPoint position);
+    void Paneel_KeyDown(int key);
+
     void InitializeComponent();
     void MyInit();
     void InvalidateKeyboard() override;
@@ -179,10 +153,14 @@ private:
     void SetToneText(const char* text) override;
     void PlayTone(double Freq, int KeyNo) override;
     void StopTone() override;
+    void ClimateIgnored() override;
     void ShowSoundState();
 
-    bool Locked(uint32_t bit);
-    void ToggleLock(QAction* item, uint32_t bit);
+    // True, after a beep, when the setting is locked.
+    bool Locked(SettingsTable::Setting id);
+    void ShowLocks();
+    // The panel of the setting shows the value in force.
+    void ShowSetting(SettingsTable::Setting id);
     void ShowUpDown(DecimalUpDown* upDown);
     void PlaceUpDowns();
     void SetEqualTemperament();
@@ -195,11 +173,17 @@ private:
     void UpdateAnalysis();
     // The editor takes the temperament in force: ratios, description, name and path.
     void FillEditor();
-    void SetRank(uint32_t factor);
-    void SetWaveform(uint32_t index);
-    void ShowRankPanels();
-    void ShowWaveformPanels();
     void ToggleView(QWidget* element, QAction* contextItem, QAction* menuItem, uint32_t bit);
     void SetCalibrateFromA();
     static void LoadUpDown(DecimalUpDown* upDown, double value);
+    void UpDownChanged(SettingsTable::Setting id);
+
+    SettingsModel Settings;
+    // By setting: its panel of statusBar1 (-1: none), its pop-up field and its lock item.
+    std::array<int, SettingsTable::Count> Panels;
+    std::array<DecimalUpDown*, SettingsTable::Count> UpDowns{};
+    std::array<QAction*, SettingsTable::Count> LockItems{};
+    // The tool-bar panels by waveform index and by footage, 16' first.
+    std::array<int, Waveforms::Count> WaveformPanels;
+    std::array<int, Footages::Count> FootagePanels;
 };

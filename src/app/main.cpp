@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 #include <sys/resource.h>
 
 int main(int argc, char** argv)
@@ -24,6 +26,8 @@ int main(int argc, char** argv)
     Messages::SetSink(&dialogs);
     PulseSoundPlayer sound;
     Sound::SetPlayer(&sound);
+    QObject::connect(&sound, &SoundPlayer::Diagnostic,
+                     [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
 
     int result;
     {

@@ -1,7 +1,8 @@
 #include "audio/WaveAudio.h"
 
-#include "platform/Messages.h"
+#include "audio/Waveforms.h"
 #include "platform/VectorState.h"
+#include "settings/SettingsTable.h"
 #include "sound/Sound.h"
 
 #include <cmath>
@@ -56,11 +57,12 @@ double PhaseError(double s, std::uint32_t length)
 
 WaveAudio::WaveAudio()
 {
-    SetBitsperSample(8);
-    SetChannels(1);
+    using namespace SettingsTable;
+    SetBitsperSample(unsigned(Of(Bits).Default));
+    SetChannels(unsigned(Of(Chan).Default));
     SetVolume(1.0);
-    SetSampleRate(44100);
-    FillWaveTable(0);
+    SetSampleRate(unsigned(Of(Srate).Default));
+    FillWaveTable(unsigned(Of(Wave).Default));
 }
 
 WaveAudio::~WaveAudio() = default;
@@ -70,26 +72,24 @@ std::unique_ptr<WaveAudio> WaveAudio::Create()
     return std::make_unique<WaveAudio>();
 }
 
-void WaveAudio::SetChannels(unsigned nChannels)
+bool WaveAudio::SetChannels(unsigned nChannels)
 {
-    if (nChannels != 1 && nChannels != 2) {
-        Messages::MessageBoxA("Illegal parameter", "SetChannels", Messages::StyleExclamation);
-        return;
-    }
+    if (nChannels != 1 && nChannels != 2)
+        return false;
     Channels = nChannels;
+    return true;
 }
 
-void WaveAudio::SetSampleRate(unsigned Samplerate)
+bool WaveAudio::SetSampleRate(unsigned Samplerate)
 {
-    if (Samplerate != 22050 && Samplerate != 44100 && Samplerate != 48000 && Samplerate != 96000) {
-        Messages::MessageBoxA("Illegal parameter", "SetSamplerate", Messages::StyleExclamation);
-        return;
-    }
+    if (Samplerate != 22050 && Samplerate != 44100 && Samplerate != 48000 && Samplerate != 96000)
+        return false;
     this->Samplerate = Samplerate;
     Put32(Wave8M.Header + 24, Samplerate);
     Put32(Wave8S.Header + 24, Samplerate);
     Put32(Wave16M.Header + 24, Samplerate);
     Put32(Wave16S.Header + 24, Samplerate);
+    return true;
 }
 
 void WaveAudio::SetBitsperSample(unsigned BitsperSample)
@@ -104,23 +104,13 @@ void WaveAudio::SetVolume(double Volume)
 
 void WaveAudio::FillWaveTable(unsigned Index)
 {
-    if (Index > 3)
+    if (Index >= Waveforms::Count)
         return;
     VectorState::Clean();
     const double twoPi = 4.0 * std::asin(1.0);
-    for (std::uint32_t n = 0; n < TableSize; ++n) {
-        const double x = n / (32768.0 / twoPi);
-        switch (Index) {
-        case 0: WaveTable[n] = std::sin(x); break;
-        case 1:
-            WaveTable[n] =
-                (std::sin(x) + 0.5 * std::sin(2.0 * x) + 0.25 * std::sin(3.0 * x) + 0.125 * std::sin(4.0 * x)) /
-                1.39532;
-            break;
-        case 2: WaveTable[n] = (std::sin(x) + 0.25 * std::sin(3.0 * x) + 0.0626 * std::sin(5.0 * x)) / 0.840383; break;
-        default: WaveTable[n] = 1.0 - 2.0 * (n / 32768.0); break;
-        }
-    }
+    const auto sample = Waveforms::Rows[Index].Sample;
+    for (std::uint32_t n = 0; n < TableSize; ++n)
+        WaveTable[n] = sample(n / (32768.0 / twoPi), n);
 }
 
 int WaveAudio::waveOutGetVolume16()

@@ -22,8 +22,9 @@ public:
 
     static std::unique_ptr<WaveAudio> Create();
 
-    void SetChannels(unsigned nChannels);
-    void SetSampleRate(unsigned Samplerate);
+    // False, and the format unchanged, for a value the images cannot take.
+    bool SetChannels(unsigned nChannels);
+    bool SetSampleRate(unsigned Samplerate);
     void SetBitsperSample(unsigned BitsperSample);
     void SetVolume(double Volume);
     void FillWaveTable(unsigned Index);

@@ -17,4 +17,7 @@ public:
     virtual void PlayTone(double Freq, int KeyNo) = 0;
     // Silence the tone.
     virtual void StopTone() = 0;
+    // The temperature lies outside the climate table: the pitches were
+    // computed without the climate correction.
+    virtual void ClimateIgnored() = 0;
 };

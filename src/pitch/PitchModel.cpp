@@ -1,8 +1,8 @@
 #include "pitch/PitchModel.h"
 
+#include "audio/Waveforms.h"
 #include "keyboard/Keyboard.h"
 #include "pitch/PitchListener.h"
-#include "platform/Messages.h"
 
 #include <cmath>
 #include <cstdio>
@@ -54,8 +54,7 @@ double PitchModel::GetEnvCorr() const
 {
     double corr = 1.0;
     if (!EnvCorr(TValue, HValue, PValue, &corr))
-        Messages::MessageBoxA("Temperatuur buiten bereik\nOmgevingscorrectie genegeerd", "GetEnvCorr",
-                              Messages::StyleExclamation);
+        Listener->ClimateIgnored();
     return corr;
 }
 
@@ -120,12 +119,8 @@ void PitchModel::GetMaxKey()
     const int32_t old = MaxKey;
     MaxKey = 0;
     uint32_t limit = SRateValue / 2;
-    switch (GolfvormIndex) {
-    case 1: limit /= 4; break;
-    case 2: limit /= 5; break;
-    case 3: limit /= 10; break;
-    default: break;
-    }
+    if (GolfvormIndex < Waveforms::Count)
+        limit /= Waveforms::Rows[GolfvormIndex].LimitDivisor;
     while (MaxKey < Compass && Kb->Freqs[MaxKey] < double(limit))
         ++MaxKey;
     if (MaxKey != old)

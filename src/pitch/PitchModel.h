@@ -1,6 +1,7 @@
 #pragma once
 
 #include "keyboard/Keyboard.h"
+#include "settings/SettingsTable.h"
 
 #include <cstdint>
 
@@ -19,7 +20,8 @@ public:
 
     // Recomputes every key's frequency, then MaxKey, then re-sounds KeyOn.
     void ComputeFreqs();
-    // The climate correction factor: 1.0 at 20 °C, 60 % and 1000 hPa.
+    // The climate correction factor: 1.0 at 20 °C, 60 % and 1000 hPa; 1.0, and
+    // the listener told, when T lies outside the table.
     double GetEnvCorr() const;
     // The same without a message: false, and corr 1.0, when T lies outside the table.
     static bool EnvCorr(double T, double H, double P, double* corr);
@@ -47,11 +49,11 @@ public:
     };
     static const SettingMessage UnusableMessages[5];
 
-    static constexpr double DefaultA = 440.0;
-    static constexpr double DefaultT = 20.0;
-    static constexpr double DefaultH = 60.0;
-    static constexpr double DefaultP = 1000.0;
-    static constexpr uint32_t DefaultRank = 2;
+    static constexpr double DefaultA = SettingsTable::Of(SettingsTable::A).Default;
+    static constexpr double DefaultT = SettingsTable::Of(SettingsTable::T).Default;
+    static constexpr double DefaultH = SettingsTable::Of(SettingsTable::H).Default;
+    static constexpr double DefaultP = SettingsTable::Of(SettingsTable::P).Default;
+    static constexpr uint32_t DefaultRank = uint32_t(SettingsTable::Of(SettingsTable::Rank).Default);
 
     // Equal temperament by repeated multiplication of the semitone, C first.
     static void EqualTemperament(double Ratios[12]);
@@ -64,8 +66,8 @@ public:
     double TValue = DefaultT;
     double HValue = DefaultH;
     double PValue = DefaultP;
-    uint32_t SRateValue = 44100;
-    uint32_t GolfvormIndex = 0;
+    uint32_t SRateValue = uint32_t(SettingsTable::Of(SettingsTable::Srate).Default);
+    uint32_t GolfvormIndex = uint32_t(SettingsTable::Of(SettingsTable::Wave).Default);
     uint32_t RankFactor = DefaultRank;
     int32_t MaxKey = 0;
     int32_t KeyOn = Keyboard::NoKey;

@@ -64,7 +64,7 @@ std::optional<QByteArray> RegistryIO::Lookup(const char* name)
         for (const QString& file : SystemFileNames())
             if ((value = SettingsFile(file).ReadBytes(name)))
                 break;
-    Status = value ? 0 : 2;
+    Status = value ? StatusOk : StatusNotFound;
     return value;
 }
 
@@ -76,20 +76,24 @@ bool RegistryIO::GetText(const char* name, QString* text)
     return bool(value);
 }
 
-uint32_t RegistryIO::GetDword(const char* name, uint32_t fallback)
+uint32_t RegistryIO::GetDword(SettingsTable::Setting id)
 {
+    const SettingsTable::Row& row = SettingsTable::Of(id);
+    const uint32_t fallback = uint32_t(row.Default);
     QString text;
-    if (!GetText(name, &text))
+    if (!GetText(row.Key, &text))
         return fallback;
     bool ok = false;
     const uint32_t value = text.trimmed().toUInt(&ok, 10);
     return ok ? value : fallback;
 }
 
-double RegistryIO::GetDouble(const char* name, double fallback)
+double RegistryIO::GetDouble(SettingsTable::Setting id)
 {
+    const SettingsTable::Row& row = SettingsTable::Of(id);
+    const double fallback = row.Default;
     QString text;
-    if (!GetText(name, &text))
+    if (!GetText(row.Key, &text))
         return fallback;
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
@@ -101,8 +105,15 @@ bool RegistryIO::Store(const char* name, const QString& text)
 {
     const SettingsFile file(FileName());
     const bool stored = file.Write(name, text);
-    Status = file.LastError();
+    Status = stored ? StatusOk : StatusWriteError;
     return stored;
+}
+
+bool RegistryIO::Set(SettingsTable::Setting id, double value)
+{
+    const SettingsTable::Row& row = SettingsTable::Of(id);
+    return Store(row.Key,
+                 row.Kind == SettingsTable::Type::Double ? doubleText(value) : QString::number(uint32_t(value)));
 }
 
 const char* RegistryIO::GetSystemFromRegistry()
@@ -127,95 +138,95 @@ bool RegistryIO::SetSystemToRegistry(const char* System)
     // The bytes of a file name as they are: they need not be UTF-8.
     const SettingsFile file(FileName());
     const bool stored = file.WriteBytes("System", QByteArray(System ? System : ""));
-    Status = file.LastError();
+    Status = stored ? StatusOk : StatusWriteError;
     return stored;
 }
 
 uint32_t RegistryIO::GetViewsFromRegistry()
 {
-    return GetDword("Views", 65535);
+    return GetDword(SettingsTable::Views);
 }
 bool RegistryIO::SetViewsToRegistry(uint32_t Views)
 {
-    return Store("Views", QString::number(Views));
+    return Set(SettingsTable::Views, Views);
 }
 uint32_t RegistryIO::GetLocksFromRegistry()
 {
-    return GetDword("Locks", 0);
+    return GetDword(SettingsTable::Locks);
 }
 bool RegistryIO::SetLocksToRegistry(uint32_t Locks)
 {
-    return Store("Locks", QString::number(Locks));
+    return Set(SettingsTable::Locks, Locks);
 }
 double RegistryIO::GetAFromRegistry()
 {
-    return GetDouble("A", 440.0);
+    return GetDouble(SettingsTable::A);
 }
 bool RegistryIO::SetAToRegistry(double A)
 {
-    return Store("A", doubleText(A));
+    return Set(SettingsTable::A, A);
 }
 double RegistryIO::GetTFromRegistry()
 {
-    return GetDouble("T", 20.0);
+    return GetDouble(SettingsTable::T);
 }
 bool RegistryIO::SetTToRegistry(double T)
 {
-    return Store("T", doubleText(T));
+    return Set(SettingsTable::T, T);
 }
 double RegistryIO::GetHFromRegistry()
 {
-    return GetDouble("H", 60.0);
+    return GetDouble(SettingsTable::H);
 }
 bool RegistryIO::SetHToRegistry(double H)
 {
-    return Store("H", doubleText(H));
+    return Set(SettingsTable::H, H);
 }
 double RegistryIO::GetPFromRegistry()
 {
-    return GetDouble("P", 1000.0);
+    return GetDouble(SettingsTable::P);
 }
 bool RegistryIO::SetPToRegistry(double P)
 {
-    return Store("P", doubleText(P));
+    return Set(SettingsTable::P, P);
 }
 uint32_t RegistryIO::GetBitsFromRegistry()
 {
-    return GetDword("Bits", 8);
+    return GetDword(SettingsTable::Bits);
 }
 bool RegistryIO::SetBitsToRegistry(uint32_t Bits)
 {
-    return Store("Bits", QString::number(Bits));
+    return Set(SettingsTable::Bits, Bits);
 }
 uint32_t RegistryIO::GetChanFromRegistry()
 {
-    return GetDword("Chan", 1);
+    return GetDword(SettingsTable::Chan);
 }
 bool RegistryIO::SetChanToRegistry(uint32_t Chan)
 {
-    return Store("Chan", QString::number(Chan));
+    return Set(SettingsTable::Chan, Chan);
 }
 uint32_t RegistryIO::GetSrateFromRegistry()
 {
-    return GetDword("Srate", 44100);
+    return GetDword(SettingsTable::Srate);
 }
 bool RegistryIO::SetSrateToRegistry(uint32_t Srate)
 {
-    return Store("Srate", QString::number(Srate));
+    return Set(SettingsTable::Srate, Srate);
 }
 uint32_t RegistryIO::GetWaveFromRegistry()
 {
-    return GetDword("Wave", 0);
+    return GetDword(SettingsTable::Wave);
 }
 bool RegistryIO::SetWaveToRegistry(uint32_t Wave)
 {
-    return Store("Wave", QString::number(Wave));
+    return Set(SettingsTable::Wave, Wave);
 }
 uint32_t RegistryIO::GetRankFromRegistry()
 {
-    return GetDword("Rank", 2);
+    return GetDword(SettingsTable::Rank);
 }
 bool RegistryIO::SetRankToRegistry(uint32_t Rank)
 {
-    return Store("Rank", QString::number(Rank));
+    return Set(SettingsTable::Rank, Rank);
 }

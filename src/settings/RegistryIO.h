@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "settings/SettingsTable.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -51,16 +53,23 @@ public:
     // The machine-wide files read, in this order, where the user's own holds no value.
     static QStringList SystemFileNames();
 
-    // 0 after a successful access; otherwise the store's error of the last call.
-    int32_t Status = 0;
+    // The value of one setting by its row: the stored one, or the row's default
+    // when none is stored or it is unreadable. Not for System (bytes).
+    uint32_t GetDword(SettingsTable::Setting id);
+    double GetDouble(SettingsTable::Setting id);
+    // Stores one setting by its row; false, with Status telling why, on failure.
+    bool Set(SettingsTable::Setting id, double value);
+
+    // Results of the last access: found and written, not stored anywhere, or
+    // the settings file could not be written.
+    enum StatusCode : int32_t { StatusOk = 0, StatusNotFound = 2, StatusWriteError = 29 };
+    int32_t Status = StatusOk;
     // Length in bytes of the "System" text last read.
     uint32_t Size = 0;
     char SystemBuffer[1024];
 
 private:
     std::optional<QByteArray> Lookup(const char* name);
-    uint32_t GetDword(const char* name, uint32_t fallback);
-    double GetDouble(const char* name, double fallback);
     bool GetText(const char* name, QString* text);
     bool Store(const char* name, const QString& text);
 };

@@ -116,7 +116,7 @@ PulseSoundPlayer::PulseSoundPlayer(QObject* parent)
     if (Mainloop && pa_threaded_mainloop_start(Mainloop.get()) < 0)
         Mainloop.reset();
     if (!Mainloop) {
-        std::fprintf(stderr, "velmo: no sound server: %s\n", pa_strerror(PA_ERR_INTERNAL));
+        Tell(std::string("velmo: no sound server: ") + pa_strerror(PA_ERR_INTERNAL));
         CurrentProblem = NoServerText;
         return;
     }
@@ -410,7 +410,7 @@ std::string PulseSoundPlayer::Watch(Clock::time_point now)
             int error = Context ? pa_context_errno(Context.get()) : PA_ERR_INTERNAL;
             if (error == PA_OK)
                 error = PA_ERR_CONNECTIONTERMINATED;
-            std::fprintf(stderr, "velmo: no sound server: %s\n", pa_strerror(error));
+            Tell(std::string("velmo: no sound server: ") + pa_strerror(error));
         }
         if (now - ConnectStarted >= RetryInterval)
             Connect(now);
@@ -482,9 +482,16 @@ void PulseSoundPlayer::ReportProblem(const std::string& problem)
     if (problem == CurrentProblem)
         return;
     if (problem == NoAnswerText)
-        std::fprintf(stderr, "velmo: the sound server does not answer\n");
+        Tell("velmo: the sound server does not answer");
     CurrentProblem = problem;
     emit ProblemChanged();
+}
+
+void PulseSoundPlayer::Tell(const std::string& line)
+{
+    // Queued: the constructor tells before anyone listens, and Watch under the mainloop lock.
+    QMetaObject::invokeMethod(
+        this, [this, text = QString::fromStdString(line)] { emit Diagnostic(text); }, Qt::QueuedConnection);
 }
 
 void PulseSoundPlayer::Wake()

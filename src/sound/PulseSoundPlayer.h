@@ -58,6 +58,9 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // Sends line as Diagnostic from the event loop.
+    void Tell(const std::string& line);
+
     struct LoopFormat {
         std::uint32_t Rate = 0;
         std::uint16_t Channels = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -32,4 +33,7 @@ signals:
     void ProblemChanged();
     // The volume changed outside the program, or was first learnt from the output.
     void VolumeChanged();
+    // A line for the program's error output ("velmo: ..."), once per event; the
+    // program decides where it goes.
+    void Diagnostic(const QString& line);
 };

@@ -580,7 +580,7 @@ private slots:
         QCOMPARE(w.Messages.Beeps, 4);
         QCOMPARE(w.Text(m.Voet), QString("8 vt."));
         QCOMPARE(m.Pitch.RankFactor, 2u);
-        QCOMPARE(m.BitsValue, 8u);
+        QCOMPARE(m.Model().Value(SettingsTable::Bits), 8.0);
         QVERIFY(m.AUpDown->isHidden() || m.TimerCounter == 1);
         // The waveform is not locked.
         w.Click2(m.Regaal);

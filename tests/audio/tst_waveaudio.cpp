@@ -106,6 +106,7 @@ public:
     void SetToneText(const char*) override {}
     void PlayTone(double, int) override {}
     void StopTone() override {}
+    void ClimateIgnored() override {}
 };
 
 }  // namespace
@@ -356,7 +357,7 @@ private slots:
     {
         RecordingMessageSink sink;
         for (unsigned rate : {22050u, 96000u, 48000u, 44100u}) {
-            Wave->SetSampleRate(rate);
+            QVERIFY(Wave->SetSampleRate(rate));
             QCOMPARE(Wave->Samplerate, rate);
             QCOMPARE(RateField(Wave->Wave8M.Header), rate);
             QCOMPARE(RateField(Wave->Wave8S.Header), rate);
@@ -366,12 +367,8 @@ private slots:
         QVERIFY(sink.Shown.empty());
         Wave->SetSampleRate(48000);
         for (unsigned rate : {32000u, 0u, 44101u}) {
-            sink.Clear();
-            Wave->SetSampleRate(rate);
-            QCOMPARE(sink.Shown.size(), std::size_t(1));
-            QCOMPARE(sink.Shown[0].Text, std::string("Illegal parameter"));
-            QCOMPARE(sink.Shown[0].Caption, std::string("SetSamplerate"));
-            QCOMPARE(sink.Shown[0].Style, 48u);
+            QVERIFY(!Wave->SetSampleRate(rate));
+            QVERIFY(sink.Shown.empty());
             QCOMPARE(Wave->Samplerate, 48000u);
             QCOMPARE(RateField(Wave->Wave16S.Header), 48000u);
         }
@@ -380,18 +377,14 @@ private slots:
     void channelSetter()
     {
         RecordingMessageSink sink;
-        Wave->SetChannels(2);
+        QVERIFY(Wave->SetChannels(2));
         QCOMPARE(Wave->Channels, 2u);
-        Wave->SetChannels(1);
+        QVERIFY(Wave->SetChannels(1));
         QCOMPARE(Wave->Channels, 1u);
         QVERIFY(sink.Shown.empty());
         for (unsigned channels : {0u, 3u}) {
-            sink.Clear();
-            Wave->SetChannels(channels);
-            QCOMPARE(sink.Shown.size(), std::size_t(1));
-            QCOMPARE(sink.Shown[0].Text, std::string("Illegal parameter"));
-            QCOMPARE(sink.Shown[0].Caption, std::string("SetChannels"));
-            QCOMPARE(sink.Shown[0].Style, 48u);
+            QVERIFY(!Wave->SetChannels(channels));
+            QVERIFY(sink.Shown.empty());
             QCOMPARE(Wave->Channels, 1u);
         }
     }

@@ -90,6 +90,7 @@ struct SilentListener : PitchListener {
     void SetToneText(const char*) override {}
     void PlayTone(double, int) override {}
     void StopTone() override {}
+    void ClimateIgnored() override {}
 };
 
 bool sameBits(double a, double b)

@@ -20,12 +20,14 @@ struct Recorder : PitchListener {
     std::string ToneText = "unset";
     std::vector<std::pair<double, int>> Played;
     int Stops = 0;
+    int ClimateIgnores = 0;
 
     void InvalidateKey(int KeyNo) override { Invalidated.push_back(KeyNo); }
     void InvalidateKeyboard() override { ++KeyboardRepaints; }
     void SetToneText(const char* text) override { ToneText = text; }
     void PlayTone(double Freq, int KeyNo) override { Played.push_back({Freq, KeyNo}); }
     void StopTone() override { ++Stops; }
+    void ClimateIgnored() override { ++ClimateIgnores; }
     void Clear() { *this = Recorder(); }
 };
 
@@ -153,12 +155,9 @@ private slots:
         f.Model.PValue = p;
         const double corr = f.Model.GetEnvCorr();
         QVERIFY2(corr >= low && corr <= high, qPrintable(QString::number(corr, 'g', 17)));
-        QCOMPARE(sink.Shown.size(), size_t(message ? 1 : 0));
-        if (message) {
-            QCOMPARE(sink.Shown[0].Text, std::string("Temperatuur buiten bereik\nOmgevingscorrectie genegeerd"));
-            QCOMPARE(sink.Shown[0].Caption, std::string("GetEnvCorr"));
-            QCOMPARE(sink.Shown[0].Style, 48u);
-        }
+        // The model shows nothing itself; it tells its listener.
+        QVERIFY(sink.Shown.empty());
+        QCOMPARE(f.Listener.ClimateIgnores, message ? 1 : 0);
     }
 
     void climateFormulaAtTwentyPointNine()
@@ -484,7 +483,8 @@ private slots:
         f.Model.TValue = 35;
         f.Model.ComputeFreqs();
         f.Model.ComputeFreqs();
-        QCOMPARE(sink.Shown.size(), size_t(2));
+        QCOMPARE(f.Listener.ClimateIgnores, 2);
+        QVERIFY(sink.Shown.empty());
         QCOMPARE(f.Kb.Freqs[33], 440.0);
     }
 };

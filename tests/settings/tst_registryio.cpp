@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -93,6 +94,30 @@ private slots:
         QCOMPARE(r.GetWaveFromRegistry(), 0u);
         QCOMPARE(r.GetRankFromRegistry(), 2u);
         QVERIFY(!QFile::exists(VelmoTest::SettingsFile()));
+    }
+
+    // Every row of the settings table: missing, it reads as its default; a value
+    // in its range stored through the row reads back under the row's key.
+    void everySettingReadsItsDefaultAndStoresUnderItsKey_data()
+    {
+        QTest::addColumn<int>("id");
+        for (const SettingsTable::Row& row : SettingsTable::Rows)
+            if (row.Kind != SettingsTable::Type::Bytes)
+                QTest::newRow(row.Key) << int(row.Id);
+    }
+    void everySettingReadsItsDefaultAndStoresUnderItsKey()
+    {
+        QFETCH(int, id);
+        const SettingsTable::Row& row = SettingsTable::Rows[id];
+        RegistryIO r;
+        const bool isDouble = row.Kind == SettingsTable::Type::Double;
+        QCOMPARE(isDouble ? r.GetDouble(row.Id) : double(r.GetDword(row.Id)), row.Default);
+        QCOMPARE(r.Status, int32_t(RegistryIO::StatusNotFound));
+        QVERIFY(r.Set(row.Id, row.Maximum));
+        QCOMPARE(r.Status, int32_t(RegistryIO::StatusOk));
+        QCOMPARE(SettingsFile(VelmoTest::SettingsFile()).Read(row.Key),
+                 std::optional<QString>(QString::number(row.Maximum, 'g', 17)));
+        QCOMPARE(isDouble ? r.GetDouble(row.Id) : double(r.GetDword(row.Id)), row.Maximum);
     }
 
     void writtenValuesReadBack()
@@ -415,7 +440,8 @@ private slots:
         QVERIFY(QDir().rename(folder, aside));
         writeFile(folder, "not a folder");
         QVERIFY(!r.SetAToRegistry(450));
-        QVERIFY(r.Status != 0);
+        // A failed write is told apart from a value that is not there.
+        QCOMPARE(r.Status, int32_t(RegistryIO::StatusWriteError));
         QCOMPARE(r.GetAFromRegistry(), 440.0);
         QVERIFY(QFile::remove(folder));
         QVERIFY(QDir().rename(aside, folder));

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -89,6 +90,66 @@ private slots:
         QFile file(VelmoTest::SettingsFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), "[General]\n" + stored);
+    }
+
+    // A stored format the tone cannot take is refused with a message, and the
+    // tone keeps the one in force before.
+    void illegalStoredFormatIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("usable") << QByteArray("Chan=2\nSrate=48000\n") << QStringList{};
+        QTest::newRow("three channels") << QByteArray("Chan=3\n") << QStringList{"SetChannels: Illegal parameter"};
+        QTest::newRow("odd rate") << QByteArray("Srate=32000\n") << QStringList{"SetSamplerate: Illegal parameter"};
+        QTest::newRow("both") << QByteArray("Chan=0\nSrate=1\n")
+                              << QStringList{"SetChannels: Illegal parameter", "SetSamplerate: Illegal parameter"};
+    }
+    void illegalStoredFormatIsRefused()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QStringList, messages);
+        writeSettings(stored);
+        RecordingMessageSink sink;
+        RecordingSoundPlayer player;
+        Main m;
+        QStringList shown;
+        for (const RecordingMessageSink::Message& message : sink.Shown)
+            if (message.Text != NoScale) {
+                shown += QString::fromStdString(message.Caption + ": " + message.Text);
+                QCOMPARE(message.Style, 48u);
+            }
+        QCOMPARE(shown, messages);
+    }
+
+    // Settings that cannot be stored are said once, in a bar of the window,
+    // for as long as they cannot; the setting still changes.
+    void failedSettingsWriteIsShownInTheWindow()
+    {
+        RecordingMessageSink sink;
+        RecordingSoundPlayer player;
+        Main m;
+        m.show();
+        auto* banner = m.findChild<QLabel*>("SettingsProblem");
+        QVERIFY(banner);
+        QVERIFY(banner->isHidden());
+        m.statusBar1_PanelClick(m.Bits, Qt::LeftButton, 1);
+        const QString folder = VelmoTest::ConfigHome() + "/Hollomark";
+        QVERIFY(QDir().rename(folder, folder + ".aside"));
+        {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        m.statusBar1_PanelClick(m.Bits, Qt::LeftButton, 1);
+        m.statusBar1_PanelClick(m.MS, Qt::LeftButton, 1);
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->text(), QString(SettingsModel::WriteProblemText));
+        QCOMPARE(m.statusBar1->Text(m.Bits), QString("8"));
+        QCOMPARE(m.statusBar1->Text(m.MS), QString("S"));
+        QVERIFY(sink.Shown.empty() || sink.Shown.back().Text == NoScale);
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().rename(folder + ".aside", folder));
+        m.statusBar1_PanelClick(m.MS, Qt::LeftButton, 1);
+        QVERIFY(banner->isHidden());
     }
 
     // A scale whose file name is not UTF-8 is found again at the next start.

@@ -750,10 +750,7 @@ private slots:
         w.ClickKey(0);
         QVERIFY(Sounds(16384));
 
-        QTemporaryFile errors;
-        QVERIFY(errors.open());
-        const int savedStderr = ::dup(2);
-        ::dup2(errors.handle(), 2);
+        QSignalSpy told(Player.get(), &SoundPlayer::Diagnostic);
         Recorder.reset();
         const bool killed = TestServer::Kill();
         const auto gone = Clock::now();
@@ -765,17 +762,13 @@ private slots:
         w.ClickKey(2);
         const double clicks = MsSince(start);
         QTest::qWait(700);
-        std::fflush(stderr);
-        ::dup2(savedStderr, 2);
-        ::close(savedStderr);
         QVERIFY(killed);
         QVERIFY(shown);
         qInfo("lost server shown after %.0f ms; two clicks took %.1f ms", shownAfter, clicks);
         QVERIFY(clicks < 500);
-        errors.seek(0);
         int said = 0;
-        for (const QByteArray& line : errors.readAll().split('\n'))
-            said += line.startsWith("velmo: no sound server: ");
+        for (const QList<QVariant>& line : told)
+            said += line[0].toString().startsWith("velmo: no sound server: ");
         QCOMPARE(said, 1);
 
         const auto started = Clock::now();
