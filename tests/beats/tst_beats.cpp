@@ -26,12 +26,15 @@ struct Temperament {
 
     double Frequency(int key) const
     {
-        return 440.0 * std::exp2((Cents[key % 12] - Cents[9]) / 1200.0 + (key / 12 - 2));
+        // Whole octaves above the octave of a' (key 33), counted in integers on purpose.
+        const int octave = key / 12 - 2;
+        return 440.0 * std::exp2((Cents[key % 12] - Cents[9]) / 1200.0 + octave);
     }
     // The interval lower -> upper in cents, from the note positions alone.
     double IntervalCents(int lower, int upper) const
     {
-        return Cents[upper % 12] - Cents[lower % 12] + 1200.0 * (upper / 12 - lower / 12);
+        const int octaves = upper / 12 - lower / 12;
+        return Cents[upper % 12] - Cents[lower % 12] + 1200.0 * octaves;
     }
     void Fill(Keyboard& kb) const
     {

@@ -88,7 +88,7 @@ public:
             samples[i] = float(amplitude * std::sin(2 * std::numbers::pi * frequency * double(i) / Rate));
         Player.start("pacat", {"--playback", "--raw", "--format=float32le", "--channels=1",
                                QString("--rate=%1").arg(Rate), "-d", QString::fromStdString(Sink())});
-        Player.write(reinterpret_cast<const char*>(samples.data()), qint64(samples.size() * sizeof(float)));
+        Player.write(reinterpret_cast<const char*>(samples.data()), qint64(samples.size()) * qint64(sizeof(float)));
         Player.closeWriteChannel();
     }
     ~Tone()

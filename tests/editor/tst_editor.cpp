@@ -187,7 +187,7 @@ private:
 };
 
 // Acts on the next modal dialog once its own event loop runs.
-void WhenModal(std::function<void(QDialog*)> act)
+void WhenModal(const std::function<void(QDialog*)>& act)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);

@@ -305,7 +305,7 @@ private slots:
         const std::vector<float> samples = RenderPipes(Pipe(PipeKind::Principal, WithCents(target, 12.0), 1.0));
         PitchMeter meter(Rate);
         meter.SetTarget(EqualKeyFrequency(31));
-        ListenRun(meter, samples);
+        const ListenRun heard(meter, samples);
         meter.SetTarget(target);
         QVERIFY(!meter.Current().valid);
         const ListenRun run(meter, samples);

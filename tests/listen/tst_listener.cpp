@@ -193,7 +193,7 @@ private slots:
         player.start("pacat", {"--playback", "--raw", "--format=float32le", "--channels=1",
                                QString("--rate=%1").arg(Rate), "-d", QString::fromStdString(sink)});
         QVERIFY(player.waitForStarted(2000));
-        player.write(reinterpret_cast<const char*>(samples.data()), qint64(samples.size() * sizeof(float)));
+        player.write(reinterpret_cast<const char*>(samples.data()), qint64(samples.size()) * qint64(sizeof(float)));
         player.closeWriteChannel();
         QTRY_VERIFY_WITH_TIMEOUT(player.state() == QProcess::NotRunning, 8000);
         QTest::qWait(200);

@@ -40,7 +40,8 @@ QList<QByteArray> equalCents()
 
 // A Scala file: comment line 1 and 2, description on line 3, count on line 4,
 // comment on line 5, pitch line k (0-based) on line 6 + k.
-QByteArray scl(const QByteArray& description, QList<QByteArray> pitches = equalCents(), const QByteArray& count = " 12")
+QByteArray scl(const QByteArray& description, const QList<QByteArray>& pitches = equalCents(),
+               const QByteArray& count = " 12")
 {
     QByteArray text = "! test.scl\n!\n" + description + "\n" + count + "\n!\n";
     for (const QByteArray& p : pitches)

@@ -553,7 +553,7 @@ private slots:
         QTest::newRow("empty data") << std::size_t(40) << le32(0) << 0LL;
         QTest::newRow("half a frame") << std::size_t(40) << le32(9602) << 0LL;
         QTest::newRow("data beyond the image") << std::size_t(0) << QByteArray() << -4LL;
-        QTest::newRow("shorter than a header") << std::size_t(0) << QByteArray() << -(9600 * 4 + 20LL);
+        QTest::newRow("shorter than a header") << std::size_t(0) << QByteArray() << -(9600LL * 4 + 20);
         QTest::newRow("data beyond the largest loop") << std::size_t(40) << le32(400004) << 400004 - 9600 * 4LL;
     }
 
