@@ -1,7 +1,5 @@
 #include "app/Main.h"
 
-#include "app/SettingsProblemBanner.h"
-
 #include "analysis/Analyse.h"
 #include "audio/WaveAudio.h"
 #include "audio/Waveforms.h"
@@ -17,7 +15,7 @@
 #include "widgets/DecimalUpDown.h"
 #include "widgets/KeyboardPanel.h"
 #include "widgets/PanelBar.h"
-#include "widgets/SoundProblemBanner.h"
+#include "widgets/ProblemBanner.h"
 #include "widgets/TickSlider.h"
 
 #include <QApplication>
@@ -182,8 +180,19 @@ void Main::InitializeComponent()
     column->setSpacing(0);
     column->addWidget(statusBar2);
     column->addLayout(middle, 1);
-    column->addWidget(new SoundProblemBanner(Sound::Player(), client));
-    column->addWidget(new SettingsProblemBanner(&Settings, client));
+    auto* soundProblem = new ProblemBanner("SoundProblem", client);
+    SoundPlayer* player = Sound::Player();
+    const auto showSoundProblem = [soundProblem, player] {
+        soundProblem->ShowProblem(QString::fromStdString(player->Problem()));
+    };
+    connect(player, &SoundPlayer::ProblemChanged, soundProblem, showSoundProblem);
+    showSoundProblem();
+    auto* settingsProblem = new ProblemBanner("SettingsProblem", client);
+    connect(&Settings, &SettingsModel::ProblemChanged, settingsProblem,
+            [this, settingsProblem] { settingsProblem->ShowProblem(Settings.Problem()); });
+    settingsProblem->ShowProblem(Settings.Problem());
+    column->addWidget(soundProblem);
+    column->addWidget(settingsProblem);
     column->addWidget(statusBar1);
 
     // Dummy lies behind the manual and only holds the keyboard focus for it.

@@ -6,7 +6,7 @@
 #include "sound/PulseSoundPlayer.h"
 #include "sound/Sound.h"
 #include "widgets/KeyboardPanel.h"
-#include "widgets/SoundProblemBanner.h"
+#include "widgets/ProblemBanner.h"
 #include "widgets/TickSlider.h"
 
 #include <QApplication>
@@ -260,7 +260,7 @@ struct Window {
         const QPoint centre((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
         QTest::mouseClick(W->Paneel, Qt::LeftButton, {}, centre + W->Paneel->ClientRect().topLeft());
     }
-    SoundProblemBanner* Banner() const { return W->findChild<SoundProblemBanner*>(); }
+    ProblemBanner* Banner() const { return W->findChild<ProblemBanner*>("SoundProblem"); }
     bool Shows(const char* problem) const { return Banner()->isVisible() && Banner()->text() == problem; }
     bool ShowsNoProblem() const { return Banner()->isHidden(); }
     std::vector<unsigned char> Image() const
