@@ -1,3 +1,4 @@
+#include "common/TestServer.h"
 #include "common/VelmoTest.h"
 #include "sound/PulseCapture.h"
 #include "sound/SampleRing.h"
@@ -24,12 +25,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::string Environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 template <typename Done>
 bool WaitUntil(Done done, Clock::duration limit)
 {
@@ -41,40 +36,6 @@ bool WaitUntil(Done done, Clock::duration limit)
     }
     return true;
 }
-
-// The sound server of the test environment, frozen, stopped and started again.
-class TestServer {
-public:
-    static pid_t Pid()
-    {
-        QFile pidFile(QString::fromStdString(Environment("PULSE_RUNTIME_PATH") + "/pid"));
-        if (!pidFile.open(QIODevice::ReadOnly))
-            return 0;
-        return pid_t(pidFile.readAll().trimmed().toLong());
-    }
-
-    static bool Kill()
-    {
-        const pid_t server = Pid();
-        if (server <= 0 || ::kill(server, SIGTERM) != 0)
-            return false;
-        // The server is not our child: it is gone once it is missing or a zombie.
-        for (int i = 0; i < 500; ++i) {
-            QFile stat(QString("/proc/%1/stat").arg(server));
-            if (!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z "))
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
-    }
-
-    static bool Start()
-    {
-        const std::string command = Environment("VELMO_TEST_PULSE_CMD");
-        return QProcess::startDetached(
-            "/bin/sh", {"-c", QString::fromStdString("exec " + command + " </dev/null >/dev/null 2>&1")});
-    }
-};
 
 // A sine played into the test sink by pacat, outside this process and its libpulse code.
 class Tone {

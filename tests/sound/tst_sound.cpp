@@ -1,6 +1,7 @@
 #include "MonitorRecorder.h"
 #include "app/Main.h"
 #include "audio/WaveAudio.h"
+#include "common/TestServer.h"
 #include "common/VelmoTest.h"
 #include "keyboard/Keyboard.h"
 #include "sound/PulseSoundPlayer.h"
@@ -160,12 +161,6 @@ int MaxAbs(const std::vector<std::int16_t>& samples)
     return peak;
 }
 
-std::string Environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 // Key k of the manual at a' = 440 Hz in equal temperament.
 double KeyFrequency(int key)
 {
@@ -190,40 +185,6 @@ bool WaitUntil(Done done, Clock::time_point deadline)
     }
     return true;
 }
-
-// The sound server of the test environment, stopped, frozen and started again.
-class TestServer {
-public:
-    static pid_t Pid()
-    {
-        QFile pidFile(QString::fromStdString(Environment("PULSE_RUNTIME_PATH") + "/pid"));
-        if (!pidFile.open(QIODevice::ReadOnly))
-            return 0;
-        return pid_t(pidFile.readAll().trimmed().toLong());
-    }
-
-    static bool Kill()
-    {
-        const pid_t server = Pid();
-        if (server <= 0 || ::kill(server, SIGTERM) != 0)
-            return false;
-        // The server is not our child: it is gone once it is missing or a zombie.
-        for (int i = 0; i < 500; ++i) {
-            QFile stat(QString("/proc/%1/stat").arg(server));
-            if (!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z "))
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
-    }
-
-    static bool Start()
-    {
-        const std::string command = Environment("VELMO_TEST_PULSE_CMD");
-        return QProcess::startDetached(
-            "/bin/sh", {"-c", QString::fromStdString("exec " + command + " </dev/null >/dev/null 2>&1")});
-    }
-};
 
 // Freezes the server for its lifetime, so a failing check never leaves it stopped.
 class Frozen {
