@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/Waveforms.h"
+#include "keys/KeyCommands.h"
 #include "model/SettingsModel.h"
 #include "pitch/Footages.h"
 #include "pitch/PitchListener.h"
@@ -16,6 +17,7 @@
 #include <memory>
 
 class Analyse;
+class BigView;
 class DecimalUpDown;
 class Keyboard;
 class KeyboardPanel;
@@ -143,7 +145,7 @@ private:
     void Beeld_Volume_Click();
     void Beeld_Calibreren_Click();
     void Paneel_MouseDown(Qt::MouseButton button, QPoint position);
-    void Paneel_KeyDown(int key);
+    void Paneel_KeyDown(int key, Qt::KeyboardModifiers modifiers);
 
     void InitializeComponent();
     void MyInit();
@@ -179,6 +181,9 @@ private:
     void UpDownChanged(SettingsTable::Setting id);
 
     SettingsModel Settings;
+    // The keyboard scheme, and the large display it also works from.
+    KeyCommands Keys;
+    BigView* Big;
     // By setting: its panel of statusBar1 (-1: none), its pop-up field and its lock item.
     std::array<int, SettingsTable::Count> Panels;
     std::array<DecimalUpDown*, SettingsTable::Count> UpDowns{};
