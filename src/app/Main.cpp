@@ -5,6 +5,7 @@
 #include "audio/Waveforms.h"
 #include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
+#include "listenview/ListenController.h"
 #include "platform/Messages.h"
 #include "scala/ScalaIO.h"
 #include "scala/ScalaPath.h"
@@ -265,6 +266,16 @@ void Main::InitializeComponent()
     connect(timer1, &QTimer::timeout, this, &Main::timer1_Tick);
 
     resize(896, 266 + mainMenu1->sizeHint().height());
+
+    Listening = new ListenController(*this, Settings);
+    Listening->ApplyA = [this](double a) {
+        if (Locked(SettingsTable::A))
+            return false;
+        AUpDown->setRange(std::min(AUpDown->minimum(), a), std::max(AUpDown->maximum(), a));
+        AUpDown->setValue(a);
+        return true;
+    };
+    connect(Listening, &ListenController::Switched, this, [this] { GotoKey(Pitch.KeyOn); });
 }
 
 void Main::LoadUpDown(DecimalUpDown* upDown, double value)
@@ -680,12 +691,17 @@ void Main::SetToneText(const char* text)
 
 void Main::PlayTone(double Freq, int KeyNo)
 {
-    Wave->Play(Freq, KeyNo);
+    // While listening the key is the pipe's target, and the microphone must not hear the tone.
+    if (Listening->TakeKey(Freq))
+        Sound::sndPlaySoundA(nullptr, 0, 0);
+    else
+        Wave->Play(Freq, KeyNo);
     ShowSoundState();
 }
 
 void Main::StopTone()
 {
+    Listening->TakeKey(0.0);
     ShowKeys();
     Sound::sndPlaySoundA(nullptr, 0, 0);
     ShowSoundState();

@@ -19,6 +19,7 @@ class Analyse;
 class DecimalUpDown;
 class Keyboard;
 class KeyboardPanel;
+class ListenController;
 class PanelBar;
 class QAction;
 class QLineEdit;
@@ -186,4 +187,5 @@ private:
     // The tool-bar panels by waveform index and by footage, 16' first.
     std::array<int, Waveforms::Count> WaveformPanels;
     std::array<int, Footages::Count> FootagePanels;
+    ListenController* Listening = nullptr;
 };
