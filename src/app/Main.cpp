@@ -7,6 +7,7 @@
 #include "editor/Userscale.h"
 #include "help/ShortcutsWindow.h"
 #include "keyboard/Keyboard.h"
+#include "listenview/ListenController.h"
 #include "platform/Messages.h"
 #include "scala/ScalaPath.h"
 #include "sound/Sound.h"
@@ -306,6 +307,16 @@ void Main::InitializeComponent()
         part->setObjectName(QLatin1String(name));
 
     resize(896, 266 + mainMenu1->sizeHint().height());
+
+    Listening = new ListenController(*this, Settings);
+    Listening->ApplyA = [this](double a) {
+        if (Locked(SettingsTable::A))
+            return false;
+        AUpDown->setRange(std::min(AUpDown->minimum(), a), std::max(AUpDown->maximum(), a));
+        AUpDown->setValue(a);
+        return true;
+    };
+    connect(Listening, &ListenController::Switched, this, [this] { GotoKey(Pitch.KeyOn); });
 }
 
 void Main::LoadUpDown(DecimalUpDown* upDown, double value)
@@ -680,7 +691,11 @@ void Main::SetToneText(const char* text)
 
 void Main::PlayTone(double Freq, int KeyNo)
 {
-    Wave->Play(Freq, KeyNo);
+    // While listening the key is the pipe's target, and the microphone must not hear the tone.
+    if (Listening->TakeKey(Freq))
+        Sound::sndPlaySoundA(nullptr, 0, 0);
+    else
+        Wave->Play(Freq, KeyNo);
     ShowSoundState();
     KeyScheme.Sounded(KeyNo);
     Big->SetTone(QString::fromLocal8Bit(Kb->Names[KeyNo]), Freq);
@@ -688,6 +703,7 @@ void Main::PlayTone(double Freq, int KeyNo)
 
 void Main::StopTone()
 {
+    Listening->TakeKey(0.0);
     ShowKeys();
     Sound::sndPlaySoundA(nullptr, 0, 0);
     ShowSoundState();

@@ -22,6 +22,7 @@ class BigView;
 class DecimalUpDown;
 class Keyboard;
 class KeyboardPanel;
+class ListenController;
 class PanelBar;
 class QAction;
 class QLineEdit;
@@ -187,4 +188,5 @@ private:
     // The tool-bar panels by waveform index and by footage, 16' first.
     std::array<int, Waveforms::Count> WaveformPanels;
     std::array<int, Footages::Count> FootagePanels;
+    ListenController* Listening = nullptr;
 };
