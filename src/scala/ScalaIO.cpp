@@ -6,6 +6,8 @@
 #include "tuning/Cents.h"
 #include "tuning/Notes.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -288,7 +290,7 @@ bool ScalaIO::LoadScala(const char* PathName)
     }
     if (!file) {
         setError(LastError, sizeof LastError, "cannot open file");
-        Messages::MessageBoxA(PathName, "Open error (LoadScala)", Messages::StyleOk);
+        Messages::MessageBoxA(PathName, QT_TRANSLATE_NOOP("Messages", "Open error (LoadScala)"), Messages::StyleOk);
         return false;
     }
 
@@ -413,7 +415,8 @@ bool ScalaIO::SaveScala(const char* PathName)
             close(fd);
             unlink(tempPath);
         }
-        Messages::MessageBoxA(PathName, "File could not be opened", Messages::StyleInformation);
+        Messages::MessageBoxA(PathName, QT_TRANSLATE_NOOP("Messages", "File could not be opened"),
+                              Messages::StyleInformation);
         return false;
     }
     const mode_t mask = umask(0);
@@ -479,7 +482,8 @@ bool ScalaIO::SaveScala(const char* PathName)
     ok = ok && std::rename(tempPath, PathName) == 0;
     if (!ok) {
         unlink(tempPath);
-        Messages::MessageBoxA(PathName, "File could not be written", Messages::StyleInformation);
+        Messages::MessageBoxA(PathName, QT_TRANSLATE_NOOP("Messages", "File could not be written"),
+                              Messages::StyleInformation);
         return false;
     }
 

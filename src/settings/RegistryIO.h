@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-// The program's twelve stored settings, each read with its default and written
+// The program's thirteen stored settings, each read with its default and written
 // the moment it changes. They live in the native settings file of organisation
 // "Hollomark", application "Velmo8" ($XDG_CONFIG_HOME/Hollomark/Velmo8.conf).
 // A value missing there is taken from the machine-wide files, the first of

@@ -1,10 +1,11 @@
-// Writes the README's pictures: the main window with a' sounding, the
-// temperament editor and the analysis window, as PNG files in the folder named
-// on the command line. Run it under a virtual X display (scripts/screenshots).
+// Writes the README's pictures: the main window with a' sounding, in Dutch and
+// in English, the temperament editor and the analysis window, as PNG files in
+// the folder named on the command line. Run it under a virtual X display (scripts/screenshots).
 #include "app/Main.h"
 #include "analysis/Analyse.h"
 #include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
+#include "language/Language.h"
 #include "platform/Messages.h"
 #include "platform/StderrMessageSink.h"
 
@@ -48,6 +49,18 @@ int main(int argc, char** argv)
     QTest::qWait(300);
     window.Anal->grab().save(folder + "/analysis.png");
     editor->IsDirty = false;
+
+    // The main window once more, in English.
+    if (!Language::Install(QStringLiteral("en"), {QStringLiteral(VELMO_TRANSLATIONS)}))
+        return 1;
+    Main english;
+    english.show();
+    if (!QTest::qWaitForWindowExposed(&english))
+        return 1;
+    english.GotoKey(33);
+    english.timer1_Tick();
+    QTest::qWait(200);
+    english.grab().save(folder + "/main-window-en.png");
     Messages::SetSink(nullptr);
     return 0;
 }
