@@ -17,8 +17,9 @@ LanguageMenu::LanguageMenu(QWidget* parent) : QMenu(QStringLiteral("Taal / Langu
         {Language::Dutch, QStringLiteral("Nederlands")},
         {Language::English, QStringLiteral("English")},
     };
-    for (const auto& [choice, text] : choices) {
-        QAction* item = addAction(text);
+    for (const auto& entry : choices) {
+        const Language::Choice choice = entry.first;
+        QAction* item = addAction(entry.second);
         item->setCheckable(true);
         item->setChecked(choice == stored);
         group->addAction(item);

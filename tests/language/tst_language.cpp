@@ -294,6 +294,29 @@ private slots:
         VelmoTest::ClearSettings();
     }
 
+    // A choice in the menu is stored at once; a change of language is announced for the next start.
+    void menuStoresTheChoice()
+    {
+        VelmoTest::ClearSettings();
+        QVERIFY(Language::Install("nl"));
+        RecordingMessageSink messages;
+        LanguageMenu menu;
+        const QList<QAction*> items = menu.actions();
+        QCOMPARE(joined(items), QString("Automatisch|Nederlands|English"));
+        QVERIFY(items[0]->isChecked());
+        items[2]->trigger();
+        QCOMPARE(Language::Stored(), Language::English);
+        QVERIFY(items[2]->isChecked() && !items[0]->isChecked());
+        QCOMPARE(messages.Shown.size(), std::size_t(1));
+        QCOMPARE(messages.Shown[0].Text, std::string("De gekozen taal geldt vanaf de volgende start."));
+        items[1]->trigger();
+        QCOMPARE(Language::Stored(), Language::Dutch);
+        QCOMPARE(messages.Shown.size(), std::size_t(1));
+        // The next start's menu shows the stored choice.
+        QVERIFY(LanguageMenu().actions()[1]->isChecked());
+        VelmoTest::ClearSettings();
+    }
+
     // The main window started in each language: its own texts, texts the core
     // hands it, a message box and Qt's standard buttons.
     void mainWindowSpeaksTheLanguage_data()

@@ -28,14 +28,19 @@ int main(int argc, char** argv)
     StderrMessageSink messages;
     Messages::SetSink(&messages);
 
+    // The main window with a' sounding and the manual focused.
+    const auto shoot = [&folder](Main& window, const QString& file) {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        window.GotoKey(33);
+        window.timer1_Tick();
+        QTest::qWait(200);
+        return window.grab().save(folder + file);
+    };
     Main window;
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!shoot(window, "/main-window.png"))
         return 1;
-    window.GotoKey(33);
-    window.timer1_Tick();
-    QTest::qWait(200);
-    window.grab().save(folder + "/main-window.png");
 
     window.Sysedit->trigger();
     window.Analysis->trigger();
@@ -54,13 +59,8 @@ int main(int argc, char** argv)
     if (!Language::Install(QStringLiteral("en"), {QStringLiteral(VELMO_TRANSLATIONS)}))
         return 1;
     Main english;
-    english.show();
-    if (!QTest::qWaitForWindowExposed(&english))
+    if (!shoot(english, "/main-window-en.png"))
         return 1;
-    english.GotoKey(33);
-    english.timer1_Tick();
-    QTest::qWait(200);
-    english.grab().save(folder + "/main-window-en.png");
     Messages::SetSink(nullptr);
     return 0;
 }
