@@ -13,8 +13,8 @@ manual, at the pitch given by a temperament (a Scala .scl file or equal
 temperament), the reference pitch of a', the footage of the rank and the
 temperature, humidity and air pressure at the organ. A temperament editor and
 a circle-of-fifths analysis window come with it, and the command-line tool
-velmo-scl prints what Velmo reads from Scala files. The user interface is in
-Dutch.")
+velmo-scl prints what Velmo reads from Scala files. The user interface speaks
+Dutch or English.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -25,6 +25,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Times, which fontconfig maps to the metric-compatible Liberation fonts.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
 # Sound goes through libpulse; either server answers it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
+# Qt's own translations put the standard dialogs in the program's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, qt6-translations-l10n")
 
 include(CPack)

@@ -49,7 +49,7 @@ Analyse::Analyse(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Analyse"));
-    setWindowTitle(QStringLiteral("Analyse"));
+    setWindowTitle(tr("Analyse"));
     resize(292, 266);
     for (int k = 0; k < Notes::PerOctave; ++k)
         Freqs[k] = std::exp2(k / double(Notes::PerOctave));

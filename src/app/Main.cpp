@@ -15,6 +15,7 @@
 #include "text/PlainNumber.h"
 #include "widgets/DecimalUpDown.h"
 #include "widgets/KeyboardPanel.h"
+#include "widgets/LanguageMenu.h"
 #include "widgets/PanelBar.h"
 #include "widgets/ProblemBanner.h"
 #include "widgets/TickSlider.h"
@@ -37,11 +38,11 @@
 
 namespace {
 
-const char* const ToneOnToolTip = "Toon en frekwentie";
+const char* const ToneOnToolTip = QT_TRANSLATE_NOOP("Main", "Toon en frekwentie");
 
-QAction* checkItem(QMenu* menu, const char* text, bool checked)
+QAction* checkItem(QMenu* menu, const QString& text, bool checked)
 {
-    QAction* item = menu->addAction(QString::fromUtf8(text));
+    QAction* item = menu->addAction(text);
     item->setCheckable(true);
     item->setChecked(checked);
     return item;
@@ -57,8 +58,8 @@ Main::Main(QWidget* parent)
       Settings(Pitch, *Wave)
 {
     OpenSysteem = [this] {
-        return QFileDialog::getOpenFileName(this, "Systeem", ScalaPath::ScaleFolder() + "/Evenredig.scl",
-                                            "Scl bestanden (*.scl)");
+        return QFileDialog::getOpenFileName(this, tr("Systeem"), ScalaPath::ScaleFolder() + "/Evenredig.scl",
+                                            tr("Scl bestanden (*.scl)"));
     };
     Pitch.KeyOn = Keyboard::NoKey;
     InitializeComponent();
@@ -85,13 +86,13 @@ void Main::InitializeComponent()
 
     mainMenu1 = menuBar();
     mainMenu1->setCursor(Qt::ArrowCursor);
-    Analysis = mainMenu1->addAction("&Analyse");
-    Sysedit = mainMenu1->addAction("&Editor");
-    menuItem2 = mainMenu1->addMenu("&Beeld");
-    Beeld_Toolbar = checkItem(menuItem2, "&Toolbar", true);
-    Beeld_Statusbar = checkItem(menuItem2, "&Statusbar", true);
-    Beeld_Volume = checkItem(menuItem2, "&Volume", true);
-    Beeld_Calibreren = checkItem(menuItem2, "&Calibreren", true);
+    Analysis = mainMenu1->addAction(tr("&Analyse"));
+    Sysedit = mainMenu1->addAction(tr("&Editor"));
+    menuItem2 = mainMenu1->addMenu(tr("&Beeld"));
+    Beeld_Toolbar = checkItem(menuItem2, tr("&Toolbar"), true);
+    Beeld_Statusbar = checkItem(menuItem2, tr("&Statusbar"), true);
+    Beeld_Volume = checkItem(menuItem2, tr("&Volume"), true);
+    Beeld_Calibreren = checkItem(menuItem2, tr("&Calibreren"), true);
     menuItem2->addSeparator();
     Big = new BigView(this);
     QAction* bigItem = menuItem2->addAction(tr("&Groot beeld"));
@@ -101,6 +102,7 @@ void Main::InitializeComponent()
     QAction* fullScreen =
         menuItem2->addAction(tr("Groot beeld, &hele scherm"), KeyCommands::KeyOf(KeyCommands::Action::BigView), Big,
                              &BigView::ToggleFullScreen);
+    menuItem2->addMenu(new LanguageMenu(this));
     auto* shortcuts = new ShortcutsWindow(this);
     QAction* shortcutsItem =
         mainMenu1->addMenu(tr("&Help"))
@@ -115,15 +117,16 @@ void Main::InitializeComponent()
     Big->installEventFilter(this);
 
     StatusbarContextMenu = new QMenu(this);
-    ShowMenu = checkItem(StatusbarContextMenu, "&Hoofdmenu", true);
-    ShowToolbar = checkItem(StatusbarContextMenu, "&Toolbar", true);
-    ShowStatusbar = checkItem(StatusbarContextMenu, "&Statusbar", true);
-    ShowVolume = checkItem(StatusbarContextMenu, "Vol&ume", true);
-    ShowCalibrate = checkItem(StatusbarContextMenu, "&Calibreren", true);
+    ShowMenu = checkItem(StatusbarContextMenu, tr("&Hoofdmenu"), true);
+    ShowToolbar = checkItem(StatusbarContextMenu, tr("&Toolbar"), true);
+    ShowStatusbar = checkItem(StatusbarContextMenu, tr("&Statusbar"), true);
+    ShowVolume = checkItem(StatusbarContextMenu, tr("Vol&ume"), true);
+    ShowCalibrate = checkItem(StatusbarContextMenu, tr("&Calibreren"), true);
     StatusbarContextMenu->addSeparator();
     for (const SettingsTable::Row& row : SettingsTable::Rows)
         if (row.LockText)
-            LockItems[row.Id] = checkItem(StatusbarContextMenu, row.LockText, false);
+            LockItems[row.Id] =
+                checkItem(StatusbarContextMenu, QCoreApplication::translate("SettingsTable", row.LockText), false);
     LockSystem = LockItems[SettingsTable::System], LockA = LockItems[SettingsTable::A];
     LockTemp = LockItems[SettingsTable::T], LockHum = LockItems[SettingsTable::H];
     LockPress = LockItems[SettingsTable::P], LockBits = LockItems[SettingsTable::Bits];
@@ -131,50 +134,51 @@ void Main::InitializeComponent()
     LockWaveform = LockItems[SettingsTable::Wave], LockRankfactor = LockItems[SettingsTable::Rank];
 
     auto* client = new QWidget(this);
-    client->setToolTip("Klik links op een toets\nKlik rechts voor toon uit.");
+    client->setToolTip(tr("Klik links op een toets\nKlik rechts voor toon uit."));
     setCentralWidget(client);
 
     statusBar2 = new PanelBar(client);
-    statusBar2->setToolTip("Klik rechts voor meeer opties");
-    const auto tool = [this](const char* name, const char* text, const char* tip) {
-        return statusBar2->AddPanel(name, QString::fromUtf8(text), QString::fromUtf8(tip), 0, Qt::AlignHCenter,
-                                    PanelBar::Raised);
+    statusBar2->setToolTip(tr("Klik rechts voor meeer opties"));
+    const auto tool = [this](const char* name, const QString& text, const QString& tip) {
+        return statusBar2->AddPanel(name, text, tip, 0, Qt::AlignHCenter, PanelBar::Raised);
     };
     for (std::size_t i = 0; i < Waveforms::Count; ++i) {
         const char* name = Waveforms::Rows[i].Name;
-        WaveformPanels[i] = tool(name, name, (std::string("Zet Stemregister op ") + name).c_str());
+        const QString text = QCoreApplication::translate("Waveforms", name);
+        WaveformPanels[i] = tool(name, text, tr("Zet Stemregister op %1").arg(text));
     }
     for (std::size_t i = 0; i < Footages::Count; ++i)
-        FootagePanels[i] = tool(Footages::Rows[i].Panel, Footages::Rows[i].Caption, Footages::Rows[i].ToolTip);
+        FootagePanels[i] = tool(Footages::Rows[i].Panel, QString::fromUtf8(Footages::Rows[i].Caption),
+                                QCoreApplication::translate("Footages", Footages::Rows[i].ToolTip));
     Fluit = WaveformPanels[0], Prestant = WaveformPanels[1], Holpijp = WaveformPanels[2], Regaal = WaveformPanels[3];
     Vt16 = FootagePanels[0], Vt8 = FootagePanels[1], Vt4 = FootagePanels[2], Vt223 = FootagePanels[3];
     Vt2 = FootagePanels[4], Vt135 = FootagePanels[5], Vt113 = FootagePanels[6], Vt1 = FootagePanels[7];
 
     statusBar1 = new PanelBar(client);
-    statusBar1->setToolTip("Klik rechts voor meeer opties");
+    statusBar1->setToolTip(tr("Klik rechts voor meeer opties"));
     statusBar1->SetSizeGrip(true);
-    const auto status = [this](const char* name, const char* text, const char* tip, int width,
+    const auto status = [this](const char* name, const QString& text, const QString& tip, int width,
                                Qt::Alignment alignment = Qt::AlignHCenter) {
-        return statusBar1->AddPanel(name, QString::fromUtf8(text), QString::fromUtf8(tip), width, alignment);
+        return statusBar1->AddPanel(name, text, tip, width, alignment);
     };
-    Systeem = status("Systeem", "Systeem", "Systeem (Temperament)", 100, Qt::AlignLeft);
-    A = status("A", "A", "A=...Hz", 52);
-    T = status("T", "Temp", "Omgevingstemperatuur in °C.", 52);
-    H = status("H", "RV", "Relatieve luchtvochtigheid", 52);
-    P = status("P", "Luchtdruk", "Luchtdruk in hPa", 52);
-    Bits = status("Bits", "Bits", "Bits per sample", 0);
-    MS = status("MS", "MS", "Mono / Stereo", 0);
-    Samplerate = status("Samplerate", "Samplerate", "Samples per seconde", 0);
-    Golfvorm = status("Golfvorm", "Golfvorm", "Soort register", 0);
-    Voet = status("Voet", "Voet", "Voetmaat", 0);
-    ToneOn = status("ToneOn", "", ToneOnToolTip, 100);
+    Systeem = status("Systeem", tr("Systeem"), tr("Systeem (Temperament)"), 100, Qt::AlignLeft);
+    A = status("A", tr("A"), tr("A=...Hz"), 52);
+    T = status("T", tr("Temp"), tr("Omgevingstemperatuur in °C."), 52);
+    H = status("H", tr("RV"), tr("Relatieve luchtvochtigheid"), 52);
+    P = status("P", tr("Luchtdruk"), tr("Luchtdruk in hPa"), 52);
+    Bits = status("Bits", tr("Bits"), tr("Bits per sample"), 0);
+    MS = status("MS", tr("MS"), tr("Mono / Stereo"), 0);
+    Samplerate = status("Samplerate", tr("Samplerate"), tr("Samples per seconde"), 0);
+    Golfvorm = status("Golfvorm", tr("Golfvorm"), tr("Soort register"), 0);
+    Voet = status("Voet", tr("Voet"), tr("Voetmaat"), 0);
+    ToneOn = status("ToneOn", "", tr(ToneOnToolTip), 100);
     for (const SettingsTable::Row& row : SettingsTable::Rows)
         Panels[row.Id] = row.Panel ? statusBar1->PanelIndex(row.Panel) : -1;
 
     Volume = new TickSlider(0, 16, 1, 4, 1, QSlider::TicksRight, 8, client);
-    Volume->setToolTip("Volume");
+    Volume->setToolTip(tr("Volume"));
     Calibrate = new TickSlider(4300, 4500, 1, 1, 10, QSlider::TicksLeft, 4400, client);
-    Calibrate->setToolTip("Calibreren (A = ...)");
+    Calibrate->setToolTip(tr("Calibreren (A = ...)"));
     for (TickSlider* slider : {Volume, Calibrate}) {
         slider->setFixedWidth(45);
         slider->setFocusPolicy(Qt::NoFocus);
@@ -183,7 +187,7 @@ void Main::InitializeComponent()
     }
 
     Paneel = new KeyboardPanel(Kb.get(), client);
-    Paneel->setToolTip("Paneeltip");
+    Paneel->setToolTip(tr("Paneeltip"));
     // The form is black wherever the manual shows through, its border included.
     QPalette black = Paneel->palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -712,15 +716,16 @@ void Main::StopTone()
 
 void Main::ClimateIgnored()
 {
-    Messages::MessageBoxA("Temperatuur buiten bereik\nOmgevingscorrectie genegeerd", "GetEnvCorr",
-                          Messages::StyleExclamation);
+    Messages::MessageBoxA(QT_TRANSLATE_NOOP("Messages", "Temperatuur buiten bereik\nOmgevingscorrectie genegeerd"),
+                          "GetEnvCorr", Messages::StyleExclamation);
 }
 
 void Main::ShowSoundState()
 {
     const std::string problem = Sound::Player()->Problem();
-    statusBar1->SetToolTip(ToneOn, problem.empty() ? QString(ToneOnToolTip)
-                                                   : QString(ToneOnToolTip) + "\n" + QString::fromStdString(problem));
+    statusBar1->SetToolTip(ToneOn, problem.empty() ? tr(ToneOnToolTip)
+                                                   : tr(ToneOnToolTip) + "\n" +
+                                                         QCoreApplication::translate("Messages", problem.c_str()));
 }
 
 void Main::Paneel_MouseDown(Qt::MouseButton button, QPoint position)
@@ -741,7 +746,7 @@ void Main::Paneel_MouseMove(QPoint position)
     if (k > -1 && k < Pitch.MaxKey)
         Paneel->setToolTip(QString::fromLocal8Bit(Kb->Names[k]));
     else
-        Paneel->setToolTip("Klik links op een toets: toon aan,\nKlik rechts: toon uit.");
+        Paneel->setToolTip(tr("Klik links op een toets: toon aan,\nKlik rechts: toon uit."));
 }
 
 void Main::Paneel_KeyDown(int key, Qt::KeyboardModifiers modifiers)

@@ -1,5 +1,6 @@
 #include "app/Main.h"
 #include "app/AppIdentity.h"
+#include "language/Language.h"
 #include "platform/Messages.h"
 #include "sound/PulseSoundPlayer.h"
 #include "sound/Sound.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     AppIdentity::Apply();
+    Language::Install(Language::Of(Language::Stored()));
     FontSubstitutes::Install();
 
     DialogMessageSink dialogs;

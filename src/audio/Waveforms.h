@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,7 @@
 namespace Waveforms {
 
 struct Row {
+    // Also the tool-bar panel's name; shown translated in context "Waveforms".
     const char* Name;
     // Sample n of a period of 32768 samples, at phase x (radians).
     double (*Sample)(double x, std::uint32_t n);
@@ -36,10 +39,10 @@ inline double Regaal(double, std::uint32_t n)
 }
 
 inline constexpr Row Rows[] = {
-    {"Fluit", Fluit, 1},
-    {"Prestant", Prestant, 4},
-    {"Holpijp", Holpijp, 5},
-    {"Regaal", Regaal, 10},
+    {QT_TRANSLATE_NOOP("Waveforms", "Fluit"), Fluit, 1},
+    {QT_TRANSLATE_NOOP("Waveforms", "Prestant"), Prestant, 4},
+    {QT_TRANSLATE_NOOP("Waveforms", "Holpijp"), Holpijp, 5},
+    {QT_TRANSLATE_NOOP("Waveforms", "Regaal"), Regaal, 10},
 };
 inline constexpr std::size_t Count = sizeof Rows / sizeof Rows[0];
 

@@ -28,7 +28,7 @@ PageSetupDialog::PageSetupDialog(const QPageLayout& layout, QList<QPageSize> siz
       Sizes(std::move(sizes))
 {
     setObjectName(QStringLiteral("PageSetupDialog"));
-    setWindowTitle(QStringLiteral("Pagina instellen"));
+    setWindowTitle(tr("Pagina instellen"));
 
     const QPageSize current = layout.pageSize();
     int currentIndex = -1;
@@ -48,8 +48,8 @@ PageSetupDialog::PageSetupDialog(const QPageLayout& layout, QList<QPageSize> siz
 
     Orientation = new QComboBox(this);
     Orientation->setObjectName(QStringLiteral("Orientation"));
-    Orientation->addItem(QStringLiteral("Staand"));
-    Orientation->addItem(QStringLiteral("Liggend"));
+    Orientation->addItem(tr("Staand"));
+    Orientation->addItem(tr("Liggend"));
     Orientation->setCurrentIndex(layout.orientation() == QPageLayout::Landscape ? 1 : 0);
 
     Left = MarginBox("Left", this);
@@ -75,12 +75,12 @@ PageSetupDialog::PageSetupDialog(const QPageLayout& layout, QList<QPageSize> siz
     connect(Orientation, &QComboBox::currentIndexChanged, this, &PageSetupDialog::LimitMargins);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Papierformaat:"), Paper);
-    form->addRow(QStringLiteral("Afdrukstand:"), Orientation);
-    form->addRow(QStringLiteral("Linkermarge:"), Left);
-    form->addRow(QStringLiteral("Bovenmarge:"), Top);
-    form->addRow(QStringLiteral("Rechtermarge:"), Right);
-    form->addRow(QStringLiteral("Ondermarge:"), Bottom);
+    form->addRow(tr("Papierformaat:"), Paper);
+    form->addRow(tr("Afdrukstand:"), Orientation);
+    form->addRow(tr("Linkermarge:"), Left);
+    form->addRow(tr("Bovenmarge:"), Top);
+    form->addRow(tr("Rechtermarge:"), Right);
+    form->addRow(tr("Ondermarge:"), Bottom);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("Buttons"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -41,10 +41,18 @@ struct NoteControls {
 };
 
 const NoteControls NoteRows[Notes::PerOctave] = {
-    {"labelC", "radioC", "C"},         {"labelCs", "radioCs", "Cis/Des"}, {"labelD", "radioD", "D"},
-    {"labelDs", "radioDs", "Dis/Es"},  {"labelE", "radioE", "E"},         {"labelF", "radioF", "F"},
-    {"labelFs", "radioFs", "Fis/Ges"}, {"labelG", "radioG", "G"},         {"labelGs", "radioGs", "Gis/As"},
-    {"labelA", "radioA", "A"},         {"labelAs", "radioAs", "Ais/Bes"}, {"labelH", "radioH", "H/B"},
+    {"labelC", "radioC", "C"},
+    {"labelCs", "radioCs", QT_TRANSLATE_NOOP("Userscale", "Cis/Des")},
+    {"labelD", "radioD", "D"},
+    {"labelDs", "radioDs", QT_TRANSLATE_NOOP("Userscale", "Dis/Es")},
+    {"labelE", "radioE", "E"},
+    {"labelF", "radioF", "F"},
+    {"labelFs", "radioFs", QT_TRANSLATE_NOOP("Userscale", "Fis/Ges")},
+    {"labelG", "radioG", "G"},
+    {"labelGs", "radioGs", QT_TRANSLATE_NOOP("Userscale", "Gis/As")},
+    {"labelA", "radioA", "A"},
+    {"labelAs", "radioAs", QT_TRANSLATE_NOOP("Userscale", "Ais/Bes")},
+    {"labelH", "radioH", QT_TRANSLATE_NOOP("Userscale", "H/B")},
 };
 
 // Each button multiplies the selected ratio by 2^(Sign / Divisor).
@@ -86,7 +94,7 @@ Userscale::~Userscale() = default;
 void Userscale::InitializeComponent()
 {
     setObjectName(QStringLiteral("Userscale"));
-    setWindowTitle(QStringLiteral("Systeem editor"));
+    setWindowTitle(tr("Systeem editor"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -113,7 +121,7 @@ void Userscale::InitializeComponent()
         label->setGeometry(16, NoteTop(note), 120, 24);
         Labels[note] = label;
 
-        auto* radio = new QRadioButton(QString::fromLatin1(NoteRows[note].Text), client);
+        auto* radio = new QRadioButton(tr(NoteRows[note].Text), client);
         radio->setObjectName(QString::fromLatin1(NoteRows[note].Radio));
         radio->setGeometry(152, NoteTop(note), 64, 24);
         RadioGroup->addButton(radio, note);
@@ -136,13 +144,13 @@ void Userscale::InitializeComponent()
     P1 = buttons[0], P01 = buttons[1], P001 = buttons[2], P0001 = buttons[3];
     M0001 = buttons[4], M001 = buttons[5], M01 = buttons[6], M1 = buttons[7];
 
-    PathName = new QLabel(QStringLiteral("Pathname"), client);
+    PathName = new QLabel(tr("Pathname"), client);
     PathName->setObjectName(QStringLiteral("PathName"));
     PathName->setGeometry(16, 320, 272, 48);
     PathName->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     PathName->setWordWrap(true);
 
-    Description = new QLineEdit(QStringLiteral("Beschrijving"), client);
+    Description = new QLineEdit(tr("Beschrijving"), client);
     Description->setObjectName(QStringLiteral("Description"));
     Description->setGeometry(16, 384, 272, 20);
 
@@ -157,16 +165,16 @@ void Userscale::InitializeComponent()
     }
     QWidget::setTabOrder(previous, Description);
 
-    QMenu* systeem = menuBar()->addMenu(QStringLiteral("&Systeem"));
+    QMenu* systeem = menuBar()->addMenu(tr("&Systeem"));
     systeem->setObjectName(QStringLiteral("Systeem"));
-    Nieuw = systeem->addAction(QStringLiteral("&Nieuw"));
+    Nieuw = systeem->addAction(tr("&Nieuw"));
     systeem->addSeparator();
-    Save = systeem->addAction(QStringLiteral("&Opslaan"));
+    Save = systeem->addAction(tr("&Opslaan"));
     Save->setEnabled(false);
-    SaveAs = systeem->addAction(QStringLiteral("Opslaan a&ls..."));
+    SaveAs = systeem->addAction(tr("Opslaan a&ls..."));
     systeem->addSeparator();
-    PageSetup = systeem->addAction(QStringLiteral("&Pagina instellen..."));
-    Print = systeem->addAction(QStringLiteral("&Afdrukken..."));
+    PageSetup = systeem->addAction(tr("&Pagina instellen..."));
+    Print = systeem->addAction(tr("&Afdrukken..."));
     Nieuw->setObjectName(QStringLiteral("Nieuw"));
     Save->setObjectName(QStringLiteral("Save"));
     SaveAs->setObjectName(QStringLiteral("SaveAs"));
@@ -177,8 +185,7 @@ void Userscale::InitializeComponent()
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     SaveSysteem = [this] {
-        QFileDialog dialog(this, QStringLiteral("Systeem opslaan"), ScalaPath::ScaleFolder(),
-                           QStringLiteral("scala bestanden (*scl)"));
+        QFileDialog dialog(this, tr("Systeem opslaan"), ScalaPath::ScaleFolder(), tr("scala bestanden (*scl)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("scl"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -297,7 +304,8 @@ void Userscale::Userscale_Paint()
 void Userscale::Modify(double Factor)
 {
     if (ModKey == -1) {
-        Messages::MessageBoxA("Selecteer eerst een toon om te wijzigen", "Fout", Messages::StyleExclamation);
+        Messages::MessageBoxA(QT_TRANSLATE_NOOP("Messages", "Selecteer eerst een toon om te wijzigen"),
+                              QT_TRANSLATE_NOOP("Messages", "Fout"), Messages::StyleExclamation);
         return;
     }
     Freqs[ModKey] *= Factor;
@@ -338,7 +346,7 @@ void Userscale::Nieuw_Click()
     Save->setEnabled(true);
     update();
     emit TemperamentChanged(Edited());
-    setWindowTitle(QStringLiteral("Naamloos"));
+    setWindowTitle(tr("Naamloos"));
 }
 
 void Userscale::Save_Click()
@@ -362,7 +370,8 @@ void Userscale::SaveAs_Click()
     const QByteArray path = QFile::encodeName(chosen);
     // A path cut to fit would name another file: refuse it as unopenable.
     if (path.size() >= qsizetype(sizeof sPathName)) {
-        Messages::MessageBoxA(path.constData(), "File could not be opened", Messages::StyleInformation);
+        Messages::MessageBoxA(path.constData(), QT_TRANSLATE_NOOP("Messages", "File could not be opened"),
+                              Messages::StyleInformation);
         return;
     }
     ScalaPath::CopyUtf8(sPathName, sizeof sPathName, path.constData());
@@ -393,7 +402,8 @@ void Userscale::Userscale_Closing()
 {
     if (!IsDirty)
         return;
-    if (Messages::MessageBoxA("Wilt u de wijzigingen opslaan?", "", Messages::StyleQuestion) == Messages::IdYes)
+    if (Messages::MessageBoxA(QT_TRANSLATE_NOOP("Messages", "Wilt u de wijzigingen opslaan?"), "",
+                              Messages::StyleQuestion) == Messages::IdYes)
         Save_Click();
 }
 
@@ -417,7 +427,7 @@ void Userscale::Print_Click()
     if (!printDialog1 || !printDialog1(printer))
         return;
     if (!printDocument1_PrintPage(printer))
-        Messages::MessageBoxA("Print mislukt", "", Messages::StyleOk);
+        Messages::MessageBoxA(QT_TRANSLATE_NOOP("Messages", "Print mislukt"), "", Messages::StyleOk);
 }
 
 bool Userscale::printDocument1_PrintPage(QPrinter& printer)
@@ -462,9 +472,9 @@ void Userscale::DrawPage(QPainter& painter, const QRectF& marginRect, double uni
             y += step;
         }
     };
-    line(QStringLiteral("Systeem naam: ") + ScalaText::Show(sSysteemName));
-    line(QStringLiteral("Beschrijving: ") + ScalaText::Show(sDescription));
-    line(QStringLiteral("Definities:"));
+    line(tr("Systeem naam: ") + ScalaText::Show(sSysteemName));
+    line(tr("Beschrijving: ") + ScalaText::Show(sDescription));
+    line(tr("Definities:"));
     y += step;
 
     QFont definitions(QStringLiteral("monospace"));

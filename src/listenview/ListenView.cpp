@@ -52,14 +52,14 @@ QString ListenView::CentsText(double cents, const QLocale& locale)
         sign = locale.negativeSign();
     QLocale plain = locale;
     plain.setNumberOptions(QLocale::OmitGroupSeparator);
-    return sign + plain.toString(std::fabs(rounded), 'f', 2) + " cent";
+    return sign + plain.toString(std::fabs(rounded), 'f', 2) + tr(" cent");
 }
 
 QString ListenView::BeatsText(double beatsPerSecond, const QLocale& locale)
 {
     QLocale plain = locale;
     plain.setNumberOptions(QLocale::OmitGroupSeparator);
-    return plain.toString(std::fabs(beatsPerSecond), 'f', 2) + " zw/s";
+    return plain.toString(std::fabs(beatsPerSecond), 'f', 2) + tr(" zw/s");
 }
 
 QString ListenView::RelationText(int octave, int twelfth)
@@ -77,22 +77,22 @@ QString ListenView::RelationText(int octave, int twelfth)
     const long a = higher ? num : den, b = higher ? den : num;
     QString interval;
     if (b == 1 && a == 2)
-        interval = "octaaf";
+        interval = tr("octaaf");
     else if (b == 1 && a == 4)
-        interval = "twee octaven";
+        interval = tr("twee octaven");
     else if (b == 1 && a == 3)
-        interval = "duodecime";
+        interval = tr("duodecime");
     else if (b == 1 && a == 6)
-        interval = "duodecime en octaaf";
+        interval = tr("duodecime en octaaf");
     else if (b == 1 && a == 12)
-        interval = "duodecime en twee octaven";
+        interval = tr("duodecime en twee octaven");
     else if (a == 3 && b == 2)
-        interval = "kwint";
+        interval = tr("kwint");
     else if (a == 4 && b == 3)
-        interval = "kwart";
+        interval = tr("kwart");
     else
         interval = QString("%1/%2").arg(a).arg(b);
-    return interval + (higher ? " hoger" : " lager");
+    return interval + (higher ? tr(" hoger") : tr(" lager"));
 }
 
 void ListenView::paintEvent(QPaintEvent*)
@@ -110,7 +110,7 @@ void ListenView::paintEvent(QPaintEvent*)
     painter.fillRect(band, BandGround);
     if (!Current.valid) {
         painter.setPen(Ink);
-        FitText(painter, cents, NothingHeardText, 0.16 * h);
+        FitText(painter, cents, tr(NothingHeardText), 0.16 * h);
         return;
     }
     PaintStrobe(painter, band);

@@ -16,7 +16,7 @@ class QPainter;
 class ListenView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr const char* NothingHeardText = "Geen toonhoogte gehoord";
+    static constexpr const char* NothingHeardText = QT_TRANSLATE_NOOP("ListenView", "Geen toonhoogte gehoord");
     // Stripes across the strobe band; one turn of the phase moves them one stripe on.
     static constexpr int StrobePeriods = 8;
 

@@ -6,6 +6,8 @@
 #include "pitch/PitchModel.h"
 #include "text/PlainNumber.h"
 
+#include <QCoreApplication>
+
 #include <iterator>
 
 using namespace SettingsTable;
@@ -82,7 +84,7 @@ double SettingsModel::Value(Setting id) const
 
 QString SettingsModel::WithUnit(Setting id, const QString& number)
 {
-    return number + QString::fromUtf8(Of(id).Unit);
+    return number + QCoreApplication::translate("SettingsTable", Of(id).Unit);
 }
 
 QString SettingsModel::Text(Setting id) const
@@ -90,10 +92,12 @@ QString SettingsModel::Text(Setting id) const
     switch (id) {
     case Chan: return MSValue == 1 ? "M" : "S";
     case SettingsTable::Wave:
-        return Pitch.GolfvormIndex < Waveforms::Count ? Waveforms::Rows[Pitch.GolfvormIndex].Name : "";
+        return Pitch.GolfvormIndex < Waveforms::Count
+                   ? QCoreApplication::translate("Waveforms", Waveforms::Rows[Pitch.GolfvormIndex].Name)
+                   : "";
     case Rank: {
         const int i = Footages::IndexOf(Pitch.RankFactor);
-        return i < 0 ? QString() : QString::fromUtf8(Footages::Rows[i].VoetText);
+        return i < 0 ? QString() : QCoreApplication::translate("Footages", Footages::Rows[i].VoetText);
     }
     default: return WithUnit(id, PlainNumber::Format(Value(id)));
     }
@@ -120,12 +124,12 @@ void SettingsModel::Take(Setting id, double value, bool recompute)
     case Chan:
         MSValue = uint32_t(value);
         if (!Tone.SetChannels(MSValue))
-            emit Warning("Illegal parameter", "SetChannels");
+            emit Warning(QT_TRANSLATE_NOOP("Messages", "Illegal parameter"), "SetChannels");
         break;
     case Srate:
         Pitch.SRateValue = uint32_t(value);
         if (!Tone.SetSampleRate(Pitch.SRateValue))
-            emit Warning("Illegal parameter", "SetSamplerate");
+            emit Warning(QT_TRANSLATE_NOOP("Messages", "Illegal parameter"), "SetSamplerate");
         break;
     case SettingsTable::Wave:
         Pitch.GolfvormIndex = uint32_t(value);

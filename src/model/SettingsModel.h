@@ -31,8 +31,8 @@ public:
         AllViews = 775,
     };
 
-    static constexpr const char* WriteProblemText = "Instellingen niet opgeslagen: het instellingenbestand is niet "
-                                                    "schrijfbaar";
+    static constexpr const char* WriteProblemText =
+        QT_TRANSLATE_NOOP("Messages", "Instellingen niet opgeslagen: het instellingenbestand is niet schrijfbaar");
 
     // pitch and wave are not owned and must outlive the model.
     SettingsModel(PitchModel& pitch, WaveAudio& wave, QObject* parent = nullptr);

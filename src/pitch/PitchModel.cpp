@@ -4,6 +4,8 @@
 #include "keyboard/Keyboard.h"
 #include "pitch/PitchListener.h"
 
+#include <QtGlobal>
+
 #include <cmath>
 #include <cstdio>
 
@@ -27,11 +29,16 @@ void PitchModel::EqualTemperament(double Ratios[12])
 }
 
 const PitchModel::SettingMessage PitchModel::UnusableMessages[5] = {
-    {SettingA, "Opgeslagen A onbruikbaar\nStandaardwaarde 440 Hz gebruikt", "GetAFromRegistry"},
-    {SettingT, "Opgeslagen temperatuur onbruikbaar\nStandaardwaarde 20 °C. gebruikt", "GetTFromRegistry"},
-    {SettingH, "Opgeslagen vochtigheid onbruikbaar\nStandaardwaarde 60 % rv. gebruikt", "GetHFromRegistry"},
-    {SettingP, "Opgeslagen luchtdruk onbruikbaar\nStandaardwaarde 1000 hPa. gebruikt", "GetPFromRegistry"},
-    {SettingRank, "Opgeslagen voetmaat onbruikbaar\nStandaardwaarde 8 vt. gebruikt", "GetRankFromRegistry"},
+    {SettingA, QT_TRANSLATE_NOOP("Messages", "Opgeslagen A onbruikbaar\nStandaardwaarde 440 Hz gebruikt"),
+     "GetAFromRegistry"},
+    {SettingT, QT_TRANSLATE_NOOP("Messages", "Opgeslagen temperatuur onbruikbaar\nStandaardwaarde 20 °C. gebruikt"),
+     "GetTFromRegistry"},
+    {SettingH, QT_TRANSLATE_NOOP("Messages", "Opgeslagen vochtigheid onbruikbaar\nStandaardwaarde 60 % rv. gebruikt"),
+     "GetHFromRegistry"},
+    {SettingP, QT_TRANSLATE_NOOP("Messages", "Opgeslagen luchtdruk onbruikbaar\nStandaardwaarde 1000 hPa. gebruikt"),
+     "GetPFromRegistry"},
+    {SettingRank, QT_TRANSLATE_NOOP("Messages", "Opgeslagen voetmaat onbruikbaar\nStandaardwaarde 8 vt. gebruikt"),
+     "GetRankFromRegistry"},
 };
 
 bool PitchModel::EnvCorr(double T, double H, double P, double* corr)

@@ -5,6 +5,8 @@
 #include "tuning/Cents.h"
 #include "tuning/Notes.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>

@@ -2,6 +2,8 @@
 
 #include "audio/Waveforms.h"
 
+#include <QtGlobal>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -14,7 +16,7 @@ namespace SettingsTable {
 enum class Type { Dword, Double, Bytes };
 
 // The settings by row, in the order of the table.
-enum Setting : int { Views, Locks, System, A, T, H, P, Bits, Chan, Srate, Wave, Rank, Listen, Input, Count };
+enum Setting : int { Views, Locks, System, A, T, H, P, Bits, Chan, Srate, Wave, Rank, Listen, Input, Language, Count };
 
 struct Row {
     Setting Id;
@@ -31,6 +33,7 @@ struct Row {
     // The bit of Locks that makes a click on the setting only beep; 0: none.
     std::uint32_t LockBit;
     // Its check item in the context menu; nullptr for a setting without a lock.
+    // This and Unit are Dutch source texts, translated in context "SettingsTable" where shown.
     const char* LockText;
     // The panel of statusBar1 that shows it; nullptr: shown in no panel.
     const char* Panel;
@@ -41,20 +44,28 @@ struct Row {
 inline constexpr Row Rows[Count] = {
     {Views, "Views", Type::Dword, 65535, 0, 4294967295.0, 0, 0, 0, nullptr, nullptr, ""},
     {Locks, "Locks", Type::Dword, 0, 0, 4294967295.0, 0, 0, 0, nullptr, nullptr, ""},
-    {System, "System", Type::Bytes, 0, 0, 0, 0, 0, 1, "S&ysteem vast", "Systeem", ""},
-    {A, "A", Type::Double, 440.0, 415, 465, 0.1, 1, 2, "&A vast", "A", " Hz"},
-    {T, "T", Type::Double, 20.0, 0, 30, 0.1, 1, 4, "T&emperatuur vast", "T", " °C."},
-    {H, "H", Type::Double, 60.0, 30, 100, 1, 0, 8, "V&ochtigheid vast", "H", " % rv."},
-    {P, "P", Type::Double, 1000.0, 900, 1100, 1, 0, 16, "&Luchtdruk vast", "P", " hPa."},
-    {Bits, "Bits", Type::Dword, 8, 8, 16, 0, 0, 32, "&Bits vast", "Bits", ""},
-    {Chan, "Chan", Type::Dword, 1, 1, 2, 0, 0, 64, "&Mono / Stereo vast", "MS", ""},
-    {Srate, "Srate", Type::Dword, 44100, 22050, 96000, 0, 0, 128, "Sam&plrate vast", "Samplerate", ""},
-    {Wave, "Wave", Type::Dword, 0, 0, Waveforms::Count - 1, 0, 0, 256, "&Registersoort vast", "Golfvorm", ""},
-    {Rank, "Rank", Type::Dword, 2, 1, 16, 0, 0, 512, "&Voetmaat vast", "Voet", ""},
+    {System, "System", Type::Bytes, 0, 0, 0, 0, 0, 1, QT_TRANSLATE_NOOP("SettingsTable", "S&ysteem vast"), "Systeem",
+     ""},
+    {A, "A", Type::Double, 440.0, 415, 465, 0.1, 1, 2, QT_TRANSLATE_NOOP("SettingsTable", "&A vast"), "A", " Hz"},
+    {T, "T", Type::Double, 20.0, 0, 30, 0.1, 1, 4, QT_TRANSLATE_NOOP("SettingsTable", "T&emperatuur vast"), "T",
+     QT_TRANSLATE_NOOP("SettingsTable", " °C.")},
+    {H, "H", Type::Double, 60.0, 30, 100, 1, 0, 8, QT_TRANSLATE_NOOP("SettingsTable", "V&ochtigheid vast"), "H",
+     QT_TRANSLATE_NOOP("SettingsTable", " % rv.")},
+    {P, "P", Type::Double, 1000.0, 900, 1100, 1, 0, 16, QT_TRANSLATE_NOOP("SettingsTable", "&Luchtdruk vast"), "P",
+     QT_TRANSLATE_NOOP("SettingsTable", " hPa.")},
+    {Bits, "Bits", Type::Dword, 8, 8, 16, 0, 0, 32, QT_TRANSLATE_NOOP("SettingsTable", "&Bits vast"), "Bits", ""},
+    {Chan, "Chan", Type::Dword, 1, 1, 2, 0, 0, 64, QT_TRANSLATE_NOOP("SettingsTable", "&Mono / Stereo vast"), "MS", ""},
+    {Srate, "Srate", Type::Dword, 44100, 22050, 96000, 0, 0, 128, QT_TRANSLATE_NOOP("SettingsTable", "Sam&plrate vast"),
+     "Samplerate", ""},
+    {Wave, "Wave", Type::Dword, 0, 0, Waveforms::Count - 1, 0, 0, 256,
+     QT_TRANSLATE_NOOP("SettingsTable", "&Registersoort vast"), "Golfvorm", ""},
+    {Rank, "Rank", Type::Dword, 2, 1, 16, 0, 0, 512, QT_TRANSLATE_NOOP("SettingsTable", "&Voetmaat vast"), "Voet", ""},
     // 1 while the program listens instead of sounding the chosen key.
     {Listen, "Listen", Type::Dword, 0, 0, 1, 0, 0, 0, nullptr, nullptr, ""},
     // The sound server's name of the source listened to; empty for its default.
     {Input, "Input", Type::Bytes, 0, 0, 0, 0, 0, 0, nullptr, nullptr, ""},
+    // The language chosen in the menu: 0 the desktop's, 1 Dutch, 2 English.
+    {Language, "Language", Type::Dword, 0, 0, 2, 0, 0, 0, nullptr, nullptr, ""},
 };
 
 constexpr std::uint32_t AllLocks = 1023;

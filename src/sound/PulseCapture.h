@@ -37,9 +37,12 @@ public:
     // 2.7 s at 48000 Hz: a consumer may stall that long before samples are dropped.
     static constexpr std::size_t RingCapacity = std::size_t(1) << 17;
 
-    static constexpr const char* NoServerText = "Geen invoer: de geluidsserver is niet bereikbaar";
-    static constexpr const char* NoAnswerText = "Geen invoer: de geluidsserver reageert niet";
-    static constexpr const char* NoSourceText = "Geen invoer: de gekozen geluidsbron is er niet";
+    static constexpr const char* NoServerText =
+        QT_TRANSLATE_NOOP("Messages", "Geen invoer: de geluidsserver is niet bereikbaar");
+    static constexpr const char* NoAnswerText =
+        QT_TRANSLATE_NOOP("Messages", "Geen invoer: de geluidsserver reageert niet");
+    static constexpr const char* NoSourceText =
+        QT_TRANSLATE_NOOP("Messages", "Geen invoer: de gekozen geluidsbron is er niet");
 
     struct Source {
         std::string Name;

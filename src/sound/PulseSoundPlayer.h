@@ -34,8 +34,10 @@ public:
     // Room for the longest loop the renderer makes: 100,000 frames of 16-bit stereo.
     static constexpr std::size_t LoopCapacity = std::size_t(100000) * 4;
 
-    static constexpr const char* NoServerText = "Geen geluid: de geluidsserver is niet bereikbaar";
-    static constexpr const char* NoAnswerText = "Geen geluid: de geluidsserver reageert niet";
+    static constexpr const char* NoServerText =
+        QT_TRANSLATE_NOOP("Messages", "Geen geluid: de geluidsserver is niet bereikbaar");
+    static constexpr const char* NoAnswerText =
+        QT_TRANSLATE_NOOP("Messages", "Geen geluid: de geluidsserver reageert niet");
 
     // Starts connecting and returns at once. Until the server has told the
     // volume it remembers for the program, Volume() is full; VolumeChanged follows.

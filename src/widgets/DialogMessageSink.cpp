@@ -7,8 +7,9 @@
 
 int DialogMessageSink::Show(const std::string& text, const std::string& caption, unsigned style)
 {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromLocal8Bit(caption.c_str()), QString::fromLocal8Bit(text.c_str()),
-                    QMessageBox::Ok);
+    // The program hands over its Dutch source texts; they are translated where shown.
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::translate("Messages", caption.c_str()),
+                    QCoreApplication::translate("Messages", text.c_str()), QMessageBox::Ok);
     switch (style) {
     case Messages::StyleExclamation: box.setIcon(QMessageBox::Warning); break;
     case Messages::StyleInformation:

@@ -1,5 +1,7 @@
 #include "widgets/ProblemBanner.h"
 
+#include <QCoreApplication>
+
 ProblemBanner::ProblemBanner(const QString& name, QWidget* parent) : QLabel(parent)
 {
     setObjectName(name);
@@ -12,6 +14,7 @@ ProblemBanner::ProblemBanner(const QString& name, QWidget* parent) : QLabel(pare
 
 void ProblemBanner::ShowProblem(const QString& problem)
 {
-    setText(problem);
+    // The texts come from the core in Dutch, marked for translation there.
+    setText(QCoreApplication::translate("Messages", problem.toUtf8().constData()));
     setVisible(!problem.isEmpty());
 }

@@ -1,11 +1,13 @@
-// Writes the README's pictures: the main window with a' sounding, the
-// temperament editor, the analysis window and the big view, as PNG files in the folder named
-// on the command line. Run it under a virtual X display (scripts/screenshots).
+// Writes the README's pictures: the main window with a' sounding, in Dutch and
+// in English, the temperament editor, the analysis window and the big view, as
+// PNG files in the folder named on the command line. Run it under a virtual X
+// display (scripts/screenshots).
 #include "app/Main.h"
 #include "analysis/Analyse.h"
 #include "bigview/BigView.h"
 #include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
+#include "language/Language.h"
 #include "platform/Messages.h"
 #include "platform/StderrMessageSink.h"
 #include "widgets/KeyboardPanel.h"
@@ -43,18 +45,23 @@ int main(int argc, char** argv)
     StderrMessageSink messages;
     Messages::SetSink(&messages);
 
+    // The main window with a' sounding and the manual focused.
+    const auto shoot = [&folder](Main& window, const QString& file) {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        // a' pressed, and the pop-up fields gone as after the first tick.
+        auto* manual = window.findChild<KeyboardPanel*>("Paneel");
+        const KeyRect& a = window.Keys().LowerRect[33];
+        QTest::mouseClick(manual, Qt::LeftButton, {},
+                          QPoint((a.Left + a.Right) / 2, (a.Top + a.Bottom) / 2) + manual->ClientRect().topLeft());
+        QMetaObject::invokeMethod(window.findChild<QTimer*>("timer1"), "timeout", Qt::DirectConnection);
+        QTest::qWait(200);
+        return window.grab().save(folder + file);
+    };
     Main window;
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!shoot(window, "/main-window.png"))
         return 1;
-    // a' pressed, and the pop-up fields gone as after the first tick.
-    auto* manual = window.findChild<KeyboardPanel*>("Paneel");
-    const KeyRect& a = window.Keys().LowerRect[33];
-    QTest::mouseClick(manual, Qt::LeftButton, {},
-                      QPoint((a.Left + a.Right) / 2, (a.Top + a.Bottom) / 2) + manual->ClientRect().topLeft());
-    QMetaObject::invokeMethod(window.findChild<QTimer*>("timer1"), "timeout", Qt::DirectConnection);
-    QTest::qWait(200);
-    window.grab().save(folder + "/main-window.png");
 
     window.findChild<QAction*>("Sysedit")->trigger();
     window.findChild<QAction*>("Analysis")->trigger();
@@ -80,6 +87,13 @@ int main(int argc, char** argv)
     big->resize(1366, 768);
     big->grab().save(folder + "/big-view.png");
     editor->IsDirty = false;
+
+    // The main window once more, in English.
+    if (!Language::Install(QStringLiteral("en"), {QStringLiteral(VELMO_TRANSLATIONS)}))
+        return 1;
+    Main english;
+    if (!shoot(english, "/main-window-en.png"))
+        return 1;
     Messages::SetSink(nullptr);
     return 0;
 }

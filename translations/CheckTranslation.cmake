@@ -1,0 +1,28 @@
+# cmake -DLUPDATE=... -DOPTIONS=... -DSOURCES=src -DTS=velmo_xx.ts -DWORK=dir -P CheckTranslation.cmake
+# Takes the sources' texts into a copy of the .ts file, as velmo_update_translations
+# would, and fails when any text there is unfinished (new in the sources, or not
+# yet translated) or vanished (gone from the sources).
+get_filename_component(name "${TS}" NAME)
+file(MAKE_DIRECTORY "${WORK}")
+set(copy "${WORK}/${name}")
+configure_file("${TS}" "${copy}" COPYONLY)
+execute_process(COMMAND "${LUPDATE}" ${OPTIONS} "${SOURCES}" -ts "${copy}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "lupdate failed on ${copy}")
+endif()
+file(STRINGS "${copy}" lines)
+set(bad 0)
+set(previous "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "<source>(.*)</source>")
+    set(previous "${CMAKE_MATCH_1}")
+  endif()
+  if(line MATCHES "type=\"(unfinished|vanished|obsolete)\"")
+    message("${CMAKE_MATCH_1}: ${previous}")
+    math(EXPR bad "${bad} + 1")
+  endif()
+endforeach()
+if(bad GREATER 0)
+  message(FATAL_ERROR "${name}: ${bad} texts unfinished or left over; run cmake --build build --target velmo_update_translations and translate them")
+endif()
+message("${name}: every text of the sources translated")
