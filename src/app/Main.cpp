@@ -3,8 +3,11 @@
 #include "analysis/Analyse.h"
 #include "audio/WaveAudio.h"
 #include "audio/Waveforms.h"
+#include "bigview/BigView.h"
 #include "editor/Userscale.h"
+#include "help/ShortcutsWindow.h"
 #include "keyboard/Keyboard.h"
+#include "listenview/ListenController.h"
 #include "platform/Messages.h"
 #include "scala/ScalaPath.h"
 #include "sound/Sound.h"
@@ -82,20 +85,41 @@ void Main::InitializeComponent()
 
     mainMenu1 = menuBar();
     mainMenu1->setCursor(Qt::ArrowCursor);
-    Analysis = mainMenu1->addAction("Analyse");
-    Sysedit = mainMenu1->addAction("Editor");
-    menuItem2 = mainMenu1->addMenu("Beeld");
-    Beeld_Toolbar = checkItem(menuItem2, "Toolbar", true);
-    Beeld_Statusbar = checkItem(menuItem2, "Statusbar", true);
-    Beeld_Volume = checkItem(menuItem2, "Volume", true);
-    Beeld_Calibreren = checkItem(menuItem2, "Calibreren", true);
+    Analysis = mainMenu1->addAction("&Analyse");
+    Sysedit = mainMenu1->addAction("&Editor");
+    menuItem2 = mainMenu1->addMenu("&Beeld");
+    Beeld_Toolbar = checkItem(menuItem2, "&Toolbar", true);
+    Beeld_Statusbar = checkItem(menuItem2, "&Statusbar", true);
+    Beeld_Volume = checkItem(menuItem2, "&Volume", true);
+    Beeld_Calibreren = checkItem(menuItem2, "&Calibreren", true);
+    menuItem2->addSeparator();
+    Big = new BigView(this);
+    QAction* bigItem = menuItem2->addAction(tr("&Groot beeld"));
+    bigItem->setCheckable(true);
+    connect(bigItem, &QAction::toggled, Big, &QWidget::setVisible);
+    connect(Big, &BigView::Showing, bigItem, &QAction::setChecked);
+    QAction* fullScreen =
+        menuItem2->addAction(tr("Groot beeld, &hele scherm"), KeyCommands::KeyOf(KeyCommands::Action::BigView), Big,
+                             &BigView::ToggleFullScreen);
+    auto* shortcuts = new ShortcutsWindow(this);
+    QAction* shortcutsItem =
+        mainMenu1->addMenu(tr("&Help"))
+            ->addAction(tr("&Sneltoetsen"), KeyCommands::KeyOf(KeyCommands::Action::Shortcuts), shortcuts, [shortcuts] {
+                shortcuts->show();
+                shortcuts->raise();
+                shortcuts->activateWindow();
+            });
+    // The keys work with the menu bar hidden and from the big view too.
+    addActions({fullScreen, shortcutsItem});
+    Big->addActions({fullScreen, shortcutsItem});
+    Big->installEventFilter(this);
 
     StatusbarContextMenu = new QMenu(this);
-    ShowMenu = checkItem(StatusbarContextMenu, "Hoofdmenu", true);
-    ShowToolbar = checkItem(StatusbarContextMenu, "Toolbar", true);
-    ShowStatusbar = checkItem(StatusbarContextMenu, "Statusbar", true);
-    ShowVolume = checkItem(StatusbarContextMenu, "Volume", true);
-    ShowCalibrate = checkItem(StatusbarContextMenu, "Calibreren", true);
+    ShowMenu = checkItem(StatusbarContextMenu, "&Hoofdmenu", true);
+    ShowToolbar = checkItem(StatusbarContextMenu, "&Toolbar", true);
+    ShowStatusbar = checkItem(StatusbarContextMenu, "&Statusbar", true);
+    ShowVolume = checkItem(StatusbarContextMenu, "Vol&ume", true);
+    ShowCalibrate = checkItem(StatusbarContextMenu, "&Calibreren", true);
     StatusbarContextMenu->addSeparator();
     for (const SettingsTable::Row& row : SettingsTable::Rows)
         if (row.LockText)
@@ -283,6 +307,16 @@ void Main::InitializeComponent()
         part->setObjectName(QLatin1String(name));
 
     resize(896, 266 + mainMenu1->sizeHint().height());
+
+    Listening = new ListenController(*this, Settings);
+    Listening->ApplyA = [this](double a) {
+        if (Locked(SettingsTable::A))
+            return false;
+        AUpDown->setRange(std::min(AUpDown->minimum(), a), std::max(AUpDown->maximum(), a));
+        AUpDown->setValue(a);
+        return true;
+    };
+    connect(Listening, &ListenController::Switched, this, [this] { GotoKey(Pitch.KeyOn); });
 }
 
 void Main::LoadUpDown(DecimalUpDown* upDown, double value)
@@ -365,6 +399,7 @@ void Main::ShowTemperament(const Temperament& temperament)
     std::memcpy(Pitch.dScale, temperament.Ratios, sizeof Pitch.dScale);
     statusBar1->SetToolTip(Systeem, Scales.PanelToolTip());
     statusBar1->SetText(Systeem, Scales.PanelText());
+    Big->SetTemperament(Scales.PanelText());
 }
 
 void Main::FillEditor()
@@ -518,6 +553,7 @@ void Main::ShowSetting(SettingsTable::Setting id)
         const int current = Footages::IndexOf(Pitch.RankFactor);
         for (std::size_t i = 0; i < Footages::Count; ++i)
             statusBar2->SetBorder(FootagePanels[i], int(i) == current ? PanelBar::Sunken : PanelBar::Raised);
+        Big->SetFootage(Pitch.RankFactor);
     }
     // A stop or footage the program does not know leaves the panel as it was.
     if (Panels[id] >= 0 && !text.isEmpty())
@@ -655,15 +691,23 @@ void Main::SetToneText(const char* text)
 
 void Main::PlayTone(double Freq, int KeyNo)
 {
-    Wave->Play(Freq, KeyNo);
+    // While listening the key is the pipe's target, and the microphone must not hear the tone.
+    if (Listening->TakeKey(Freq))
+        Sound::sndPlaySoundA(nullptr, 0, 0);
+    else
+        Wave->Play(Freq, KeyNo);
     ShowSoundState();
+    KeyScheme.Sounded(KeyNo);
+    Big->SetTone(QString::fromLocal8Bit(Kb->Names[KeyNo]), Freq);
 }
 
 void Main::StopTone()
 {
+    Listening->TakeKey(0.0);
     ShowKeys();
     Sound::sndPlaySoundA(nullptr, 0, 0);
     ShowSoundState();
+    Big->SetTone({}, 0.0);
 }
 
 void Main::ClimateIgnored()
@@ -700,17 +744,11 @@ void Main::Paneel_MouseMove(QPoint position)
         Paneel->setToolTip("Klik links op een toets: toon aan,\nKlik rechts: toon uit.");
 }
 
-void Main::Paneel_KeyDown(int key)
+void Main::Paneel_KeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
-    switch (key) {
-    case Qt::Key_PageUp: GotoKey(Pitch.KeyOn + 12); break;
-    case Qt::Key_PageDown: GotoKey(Pitch.KeyOn - 12); break;
-    case Qt::Key_Right:
-    case Qt::Key_Up: GotoKey(Pitch.KeyOn + 1); break;
-    case Qt::Key_Left:
-    case Qt::Key_Down: GotoKey(Pitch.KeyOn - 1); break;
-    default: break;
-    }
+    if (const KeyCommands::Row* row = KeyCommands::Find(key, modifiers))
+        if (const std::optional<int> target = KeyScheme.Target(*row, Pitch.KeyOn))
+            GotoKey(*target);
 }
 
 void Main::closeEvent(QCloseEvent* event)
@@ -727,9 +765,10 @@ void Main::closeEvent(QCloseEvent* event)
 
 bool Main::eventFilter(QObject* watched, QEvent* event)
 {
-    // Dummy_KeyDown: the keys typed while the manual has the focus.
-    if (watched == Dummy && event->type() == QEvent::KeyPress) {
-        Paneel_KeyDown(static_cast<QKeyEvent*>(event)->key());
+    // Dummy_KeyDown: the keys typed while the manual or the big view has the focus.
+    if ((watched == Dummy || watched == Big) && event->type() == QEvent::KeyPress) {
+        const auto* press = static_cast<QKeyEvent*>(event);
+        Paneel_KeyDown(press->key(), press->modifiers());
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/Waveforms.h"
+#include "keys/KeyCommands.h"
 #include "model/SettingsModel.h"
 #include "model/TemperamentModel.h"
 #include "pitch/Footages.h"
@@ -17,9 +18,11 @@
 #include <memory>
 
 class Analyse;
+class BigView;
 class DecimalUpDown;
 class Keyboard;
 class KeyboardPanel;
+class ListenController;
 class PanelBar;
 class QAction;
 class QLineEdit;
@@ -141,7 +144,7 @@ private:
     void Beeld_Volume_Click();
     void Beeld_Calibreren_Click();
     void Paneel_MouseDown(Qt::MouseButton button, QPoint position);
-    void Paneel_KeyDown(int key);
+    void Paneel_KeyDown(int key, Qt::KeyboardModifiers modifiers);
 
     void InitializeComponent();
     void MyInit();
@@ -175,6 +178,9 @@ private:
     SettingsModel Settings;
     // The temperament in force; its ratios are also in Pitch.dScale.
     TemperamentModel Scales;
+    // The keyboard scheme, and the large display it also works from.
+    KeyCommands KeyScheme;
+    BigView* Big;
     // By setting: its panel of statusBar1 (-1: none), its pop-up field and its lock item.
     std::array<int, SettingsTable::Count> Panels;
     std::array<DecimalUpDown*, SettingsTable::Count> UpDowns{};
@@ -182,4 +188,5 @@ private:
     // The tool-bar panels by waveform index and by footage, 16' first.
     std::array<int, Waveforms::Count> WaveformPanels;
     std::array<int, Footages::Count> FootagePanels;
+    ListenController* Listening = nullptr;
 };

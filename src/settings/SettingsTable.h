@@ -14,7 +14,7 @@ namespace SettingsTable {
 enum class Type { Dword, Double, Bytes };
 
 // The settings by row, in the order of the table.
-enum Setting : int { Views, Locks, System, A, T, H, P, Bits, Chan, Srate, Wave, Rank, Count };
+enum Setting : int { Views, Locks, System, A, T, H, P, Bits, Chan, Srate, Wave, Rank, Listen, Input, Count };
 
 struct Row {
     Setting Id;
@@ -41,16 +41,20 @@ struct Row {
 inline constexpr Row Rows[Count] = {
     {Views, "Views", Type::Dword, 65535, 0, 4294967295.0, 0, 0, 0, nullptr, nullptr, ""},
     {Locks, "Locks", Type::Dword, 0, 0, 4294967295.0, 0, 0, 0, nullptr, nullptr, ""},
-    {System, "System", Type::Bytes, 0, 0, 0, 0, 0, 1, "Systeem vast", "Systeem", ""},
-    {A, "A", Type::Double, 440.0, 415, 465, 0.1, 1, 2, "A vast", "A", " Hz"},
-    {T, "T", Type::Double, 20.0, 0, 30, 0.1, 1, 4, "Temperatuur vast", "T", " °C."},
-    {H, "H", Type::Double, 60.0, 30, 100, 1, 0, 8, "Vochtigheid vast", "H", " % rv."},
-    {P, "P", Type::Double, 1000.0, 900, 1100, 1, 0, 16, "Luchtdruk vast", "P", " hPa."},
-    {Bits, "Bits", Type::Dword, 8, 8, 16, 0, 0, 32, "Bits vast", "Bits", ""},
-    {Chan, "Chan", Type::Dword, 1, 1, 2, 0, 0, 64, "Mono / Stereo vast", "MS", ""},
-    {Srate, "Srate", Type::Dword, 44100, 22050, 96000, 0, 0, 128, "Samplrate vast", "Samplerate", ""},
-    {Wave, "Wave", Type::Dword, 0, 0, Waveforms::Count - 1, 0, 0, 256, "Registersoort vast", "Golfvorm", ""},
-    {Rank, "Rank", Type::Dword, 2, 1, 16, 0, 0, 512, "Voetmaat vast", "Voet", ""},
+    {System, "System", Type::Bytes, 0, 0, 0, 0, 0, 1, "S&ysteem vast", "Systeem", ""},
+    {A, "A", Type::Double, 440.0, 415, 465, 0.1, 1, 2, "&A vast", "A", " Hz"},
+    {T, "T", Type::Double, 20.0, 0, 30, 0.1, 1, 4, "T&emperatuur vast", "T", " °C."},
+    {H, "H", Type::Double, 60.0, 30, 100, 1, 0, 8, "V&ochtigheid vast", "H", " % rv."},
+    {P, "P", Type::Double, 1000.0, 900, 1100, 1, 0, 16, "&Luchtdruk vast", "P", " hPa."},
+    {Bits, "Bits", Type::Dword, 8, 8, 16, 0, 0, 32, "&Bits vast", "Bits", ""},
+    {Chan, "Chan", Type::Dword, 1, 1, 2, 0, 0, 64, "&Mono / Stereo vast", "MS", ""},
+    {Srate, "Srate", Type::Dword, 44100, 22050, 96000, 0, 0, 128, "Sam&plrate vast", "Samplerate", ""},
+    {Wave, "Wave", Type::Dword, 0, 0, Waveforms::Count - 1, 0, 0, 256, "&Registersoort vast", "Golfvorm", ""},
+    {Rank, "Rank", Type::Dword, 2, 1, 16, 0, 0, 512, "&Voetmaat vast", "Voet", ""},
+    // 1 while the program listens instead of sounding the chosen key.
+    {Listen, "Listen", Type::Dword, 0, 0, 1, 0, 0, 0, nullptr, nullptr, ""},
+    // The sound server's name of the source listened to; empty for its default.
+    {Input, "Input", Type::Bytes, 0, 0, 0, 0, 0, 0, nullptr, nullptr, ""},
 };
 
 constexpr std::uint32_t AllLocks = 1023;

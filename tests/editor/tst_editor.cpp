@@ -260,7 +260,8 @@ private slots:
         QCOMPARE(editor->Description->geometry(), QRect(16, 384, 272, 20));
 
         QAction* const items[5] = {editor->Nieuw, editor->Save, editor->SaveAs, editor->PageSetup, editor->Print};
-        const char* const itemTexts[5] = {"Nieuw", "Opslaan", "Opslaan als...", "Pagina instellen...", "Afdrukken..."};
+        const char* const itemTexts[5] = {"&Nieuw", "&Opslaan", "Opslaan a&ls...", "&Pagina instellen...",
+                                          "&Afdrukken..."};
         for (int k = 0; k < 5; ++k) {
             QCOMPARE(items[k]->text(), QString::fromLatin1(itemTexts[k]));
             QCOMPARE(items[k]->isEnabled(), k != 1);

@@ -1,8 +1,9 @@
 // Writes the README's pictures: the main window with a' sounding, the
-// temperament editor and the analysis window, as PNG files in the folder named
+// temperament editor, the analysis window and the big view, as PNG files in the folder named
 // on the command line. Run it under a virtual X display (scripts/screenshots).
 #include "app/Main.h"
 #include "analysis/Analyse.h"
+#include "bigview/BigView.h"
 #include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
 #include "platform/Messages.h"
@@ -67,6 +68,17 @@ int main(int argc, char** argv)
     analysis->resize(360, 330);
     QTest::qWait(300);
     analysis->grab().save(folder + "/analysis.png");
+    // The big view as a laptop screen shows it in full screen, listening and
+    // with a celeste offset, as far as the main window feeds it so far.
+    auto* big = window.findChild<BigView*>("BigView");
+    big->setLocale(QLocale(QLocale::Dutch, QLocale::Netherlands));
+    big->SetCeleste(QString::fromUtf8("+1,200 Hz"));
+    Measurement heard;
+    heard.valid = heard.steady = true;
+    heard.cents = -3.2;
+    big->SetMeasurement(heard);
+    big->resize(1366, 768);
+    big->grab().save(folder + "/big-view.png");
     editor->IsDirty = false;
     Messages::SetSink(nullptr);
     return 0;
