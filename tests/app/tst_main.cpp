@@ -217,9 +217,9 @@ private slots:
             VerifyTextsFit(*w.statusBar2, state);
             // The pop-up fields still lie over their panels.
             QCOMPARE(w.PUpDown->geometry(),
-                     w.statusBar1->PanelRect(w.Index(w.statusBar1, "P")).translated(w.statusBar1->pos()));
+                     w.statusBar1->PanelRect(Window::Index(w.statusBar1, "P")).translated(w.statusBar1->pos()));
             QCOMPARE(w.AUpDown->geometry(),
-                     w.statusBar1->PanelRect(w.Index(w.statusBar1, "A")).translated(w.statusBar1->pos()));
+                     w.statusBar1->PanelRect(Window::Index(w.statusBar1, "A")).translated(w.statusBar1->pos()));
         };
         verify("start");
         const struct {
@@ -518,7 +518,6 @@ private slots:
         QFETCH(bool, sliders);
         RegistryIO().SetViewsToRegistry(stored);
         Window w;
-        Main& m = *w.W;
         QCOMPARE(RegistryIO().GetViewsFromRegistry(), after);
         QCOMPARE(w.mainMenu1->isVisible(), menu);
         QCOMPARE(w.Item("ShowMenu")->isChecked(), menu);
@@ -601,7 +600,6 @@ private slots:
         r.SetAToRegistry(415.5);
         r.SetTToRegistry(35);
         Window w;
-        Main& m = *w.W;
         QCOMPARE(w.Pitch().AValue, 415.5);
         QCOMPARE(w.Text("A"), QString("415.5 Hz"));
         QCOMPARE(w.Calibrate->value(), 4300);  // the slider's end; the pitch stays
@@ -648,7 +646,6 @@ private slots:
     void footageRestartsTheToneAnIntervalHigher()
     {
         Window w;
-        Main& m = *w.W;
         w.ClickKey(33);
         QCOMPARE(w.Pitch().KeyOn, 33);
         QCOMPARE(w.Text("ToneOn"), QString("a'    440.00000"));
@@ -664,7 +661,6 @@ private slots:
     void formatChangesReachTheSound()
     {
         Window w;
-        Main& m = *w.W;
         w.ClickKey(33);
         QCOMPARE(w.Player.HeaderField(34, 2), 8u);
         w.Click1("Bits");
@@ -709,7 +705,6 @@ private slots:
     void calibrationFiveStepsUp()
     {
         Window w;
-        Main& m = *w.W;
         w.ClickKey(33);
         for (int i = 0; i < 5; ++i)
             w.Calibrate->triggerAction(QAbstractSlider::SliderSingleStepAdd);
@@ -724,7 +719,6 @@ private slots:
     void regaalAtFourFeetSilencesKey49()
     {
         Window w;
-        Main& m = *w.W;
         w.Click2("Vt4");
         w.ClickKey(49);
         QCOMPARE(w.Pitch().KeyOn, 49);
@@ -771,7 +765,6 @@ private slots:
     void cursorKeysMoveTheTone()
     {
         Window w;
-        Main& m = *w.W;
         w.ClickKey(30);
         const struct {
             Qt::Key Key;
@@ -789,7 +782,6 @@ private slots:
     void paintedColours()
     {
         Window w;
-        Main& m = *w.W;
         w.ClickKey(33);
         QImage image = w.Paneel->Compose();
         QCOMPARE(image.pixel(w.KeyCentre(31)), KeyboardPanel::Natural);  // g' plain
@@ -811,7 +803,6 @@ private slots:
     void tooltipNamesTheKey()
     {
         Window w;
-        Main& m = *w.W;
         w.MoveOver(w.KeyCentre(33));
         QCOMPARE(w.Paneel->toolTip(), QString("a'"));
         w.MoveOver(QPoint(1, 1));
@@ -840,7 +831,6 @@ private slots:
     void upDownChangesAreStoredAndHeard()
     {
         Window w;
-        Main& m = *w.W;
         w.ClickKey(33);
         w.Click1("T");
         w.TUpDown->stepBy(-100);  // to 10.0 degrees
@@ -854,7 +844,6 @@ private slots:
     void viewSwitchesToggleAndPersist()
     {
         Window w;
-        Main& m = *w.W;
         const int wide = w.Paneel->width();
         w.Item("Beeld_Volume")->trigger();
         QVERIFY(w.Volume->isHidden());
@@ -869,7 +858,6 @@ private slots:
     void soundProblemShowsInTheToneTooltip()
     {
         Window w;
-        Main& m = *w.W;
         w.Player.ProblemText = "Geen geluid";
         w.ClickKey(33);
         QVERIFY(w.ToolTip("ToneOn").contains("Geen geluid"));
@@ -918,14 +906,14 @@ private slots:
         Window w;
         Main& m = *w.W;
         w.Item("Analysis")->trigger();
-        QPointer<Analyse> first = w.Analysis();
+        QPointer<Analyse> first = Window::Analysis();
         QVERIFY(first);
         QVERIFY(first->isVisible());
         QCOMPARE(first->Freqs[7], w.Pitch().dScale[7]);
         w.Item("Analysis")->trigger();
         // Shown again, not made anew.
         QCOMPARE(Window::Count<Analyse>(), 1);
-        QCOMPARE(w.Analysis(), first.data());
+        QCOMPARE(Window::Analysis(), first.data());
         m.OpenSysteem = [&] { return just; };
         w.Click1("Systeem");
         QCOMPARE(first->Freqs[7], 1.5);
@@ -934,8 +922,8 @@ private slots:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!first);
         w.Item("Analysis")->trigger();
-        QVERIFY(w.Analysis());
-        QCOMPARE(w.Analysis()->Freqs[4], 1.25);
+        QVERIFY(Window::Analysis());
+        QCOMPARE(Window::Analysis()->Freqs[4], 1.25);
     }
 
     void editorStepsAreHeardAtOnce()
@@ -945,7 +933,7 @@ private slots:
         w.ClickKey(28);  // e'
         const double before = w.Kb().Freqs[28];
         w.Item("Sysedit")->trigger();
-        QPointer<Userscale> editor = w.Editor();
+        QPointer<Userscale> editor = Window::Editor();
         QVERIFY(editor);
         QCOMPARE(QByteArray(editor->sSysteemName), QByteArray("Evenredig"));
         QCOMPARE(editor->Freqs[4], w.Pitch().dScale[4]);
@@ -957,7 +945,7 @@ private slots:
             // Each step is in force at once: no repaint of the main window comes between.
             QCOMPARE(handed.size(), i + 1);
             QCOMPARE(w.Pitch().dScale[4], editor->Freqs[4]);
-            QCOMPARE(w.Analysis()->Freqs[4], editor->Freqs[4]);
+            QCOMPARE(Window::Analysis()->Freqs[4], editor->Freqs[4]);
             QVERIFY(std::fabs(w.Kb().Freqs[28] - before * std::exp((i + 1) * std::log(2.0) / 1200.0)) < 1e-9);
         }
         QCOMPARE(handed.last().at(0).value<Temperament>(), editor->Edited());
@@ -965,25 +953,25 @@ private slots:
         QVERIFY(std::fabs(w.Kb().Freqs[28] - expected) < 1e-9);
         QCOMPARE(w.Pitch().KeyOn, 28);
         QCOMPARE(w.Text("ToneOn"), QString::asprintf("e' %12.5f", expected));
-        QCOMPARE(w.Analysis()->Freqs[4], editor->Freqs[4]);
+        QCOMPARE(Window::Analysis()->Freqs[4], editor->Freqs[4]);
         QCOMPARE(w.Kb().Freqs[33], 440.0);  // a' stays the reference
         // The same editor while open; a fresh one after closing.
         w.Item("Sysedit")->trigger();
         QCOMPARE(Window::Count<Userscale>(), 1);
-        QCOMPARE(w.Editor(), editor.data());
+        QCOMPARE(Window::Editor(), editor.data());
         editor->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!editor);
         w.Item("Sysedit")->trigger();
-        QVERIFY(w.Editor());
-        QCOMPARE(w.Editor()->ModKey, -1);
-        QCOMPARE(w.Editor()->Freqs[4], w.Pitch().dScale[4]);
+        QVERIFY(Window::Editor());
+        QCOMPARE(Window::Editor()->ModKey, -1);
+        QCOMPARE(Window::Editor()->Freqs[4], w.Pitch().dScale[4]);
 
         // Closing the main window closes the others too, asking about unsaved steps.
-        w.Editor()->radioE->setChecked(true);
-        w.Editor()->P1->click();
-        QPointer<Userscale> last = w.Editor();
-        QPointer<Analyse> analysis = w.Analysis();
+        Window::Editor()->radioE->setChecked(true);
+        Window::Editor()->P1->click();
+        QPointer<Userscale> last = Window::Editor();
+        QPointer<Analyse> analysis = Window::Analysis();
         w.Messages.Clear();
         m.close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -1017,7 +1005,7 @@ private slots:
         Window w;
         Main& m = *w.W;
         w.Item("Sysedit")->trigger();
-        QPointer<Userscale> editor = w.Editor();
+        QPointer<Userscale> editor = Window::Editor();
         editor->Userscale_Paint();
         QSignalSpy spy(editor.data(), &Userscale::TemperamentChanged);
         editor->SaveSysteem = [&] { return dir.path() + "/nieuw.scl"; };
@@ -1068,12 +1056,11 @@ private slots:
         RegistryIO().SetSystemToRegistry(path.constData());
 
         Window w;
-        Main& m = *w.W;
         QVERIFY(w.Messages.Shown.empty());
         QCOMPARE(w.Text("Systeem"), QString("werk"));
         QCOMPARE(w.InForce().Path, path);
         w.Item("Sysedit")->trigger();
-        QPointer<Userscale> editor = w.Editor();
+        QPointer<Userscale> editor = Window::Editor();
         QCOMPARE(QByteArray(editor->sPathName), path);
         editor->Userscale_Paint();
         editor->radioE->setChecked(true);
@@ -1096,7 +1083,7 @@ private slots:
         Window w;
         Main& m = *w.W;
         w.Item("Sysedit")->trigger();
-        QPointer<Userscale> editor = w.Editor();
+        QPointer<Userscale> editor = Window::Editor();
         editor->radioE->setChecked(true);
         editor->P1->click();
         m.OpenSysteem = [&] { return path; };
@@ -1223,7 +1210,6 @@ private slots:
     void volumeSliderReachesThePlayer()
     {
         Window w;
-        Main& m = *w.W;
         w.Volume->triggerAction(QAbstractSlider::SliderToMinimum);
         QCOMPARE(w.Volume->value(), 0);
         QCOMPARE(w.Player.VolumesSet, std::vector<std::uint32_t>{0u});
