@@ -1,12 +1,14 @@
 // Writes the README's pictures: the main window with a' sounding, the
-// temperament editor and the analysis window, as PNG files in the folder named
+// temperament editor, the analysis window and the beat table, as PNG files in the folder named
 // on the command line. Run it under a virtual X display (scripts/screenshots).
 #include "app/Main.h"
 #include "analysis/Analyse.h"
+#include "beatsview/BeatsView.h"
 #include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
 #include "platform/Messages.h"
 #include "platform/StderrMessageSink.h"
+#include "scala/ScalaPath.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +50,13 @@ int main(int argc, char** argv)
     QTest::qWait(300);
     window.Anal->grab().save(folder + "/analysis.png");
     editor->IsDirty = false;
+
+    // The beat table of a historical temperament, f-f' at a' = 440 Hz.
+    window.OpenSysteem = [] { return ScalaPath::ScaleFolder() + "/werckmeister3.scl"; };
+    window.statusBar1_PanelClick(window.Systeem, Qt::LeftButton, 1);
+    window.Zwevingen->trigger();
+    QTest::qWait(300);
+    window.Beats->grab().save(folder + "/beats.png");
     Messages::SetSink(nullptr);
     return 0;
 }
