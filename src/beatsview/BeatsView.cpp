@@ -122,6 +122,12 @@ void BeatsView::Show(const Keyboard& kb, const TuningOctave& octave, int soundin
         Grid->setItem(line, 2 * kind + 1, value);
     }
     Grid->resizeColumnsToContents();
+    Grid->resizeRowsToContents();
+    // Every row in sight, without scrolling.
+    int height = Grid->horizontalHeader()->height() + 2 * Grid->frameWidth();
+    for (int line = 0; line < Grid->rowCount(); ++line)
+        height += Grid->rowHeight(line);
+    Grid->setMinimumHeight(height);
 }
 
 void BeatsView::ChoiceEdited()

@@ -5,6 +5,7 @@
 #include "common/RecordingMessageSink.h"
 #include "common/RecordingSoundPlayer.h"
 #include "common/VelmoTest.h"
+#include "common/WhenModal.h"
 #include "keyboard/Keyboard.h"
 #include "pitch/PitchListener.h"
 #include "pitch/PitchModel.h"
@@ -18,10 +19,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,21 +55,6 @@ double LoopFrequency(double asked, unsigned rate, unsigned frames)
 {
     const double periods = std::round(asked * frames / rate);
     return periods * rate / frames;
-}
-
-// Acts on the next modal dialog once its own event loop runs.
-void WhenModal(const std::function<void(QDialog*)>& act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(dialog);
-        }
-    });
-    timer->start();
 }
 
 }
@@ -186,16 +170,21 @@ private slots:
         QVERIFY(bar->isHidden());
 
         bool accepted = false;
-        WhenModal([&](QDialog* dialog) {
-            QTest::mouseClick(dialog->findChild<QRadioButton*>(radio), Qt::LeftButton, {}, QPoint(6, 8));
-            auto* box = dialog->findChild<DecimalUpDown*>(field);
-            box->selectAll();
-            QTest::keyClicks(box, typed);
-            for (QPushButton* button : dialog->findChildren<QPushButton*>())
-                if (button->text() == "OK")
-                    QTest::mouseClick(button, Qt::LeftButton);
-            accepted = dialog->result() == QDialog::Accepted;
-        });
+        // Chooses the mode, types the value where there is one, and confirms.
+        const auto answer = [&](const QString& mode, const QString& value) {
+            WhenModal([&, mode, value](QDialog* dialog) {
+                QTest::mouseClick(dialog->findChild<QRadioButton*>(mode), Qt::LeftButton, {}, QPoint(6, 8));
+                if (auto* box = dialog->findChild<DecimalUpDown*>(field); box && !value.isEmpty()) {
+                    box->selectAll();
+                    QTest::keyClicks(box, value);
+                }
+                for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                    if (button->text() == "OK")
+                        QTest::mouseClick(button, Qt::LeftButton);
+                accepted = dialog->result() == QDialog::Accepted;
+            });
+        };
+        answer(radio, typed);
         QTest::keyClick(w.get(), Qt::Key_C, Qt::AltModifier);
         QTRY_VERIFY(accepted);
 
@@ -228,13 +217,7 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         accepted = false;
-        WhenModal([&](QDialog* dialog) {
-            QTest::mouseClick(dialog->findChild<QRadioButton*>("CelesteOff"), Qt::LeftButton, {}, QPoint(6, 8));
-            for (QPushButton* button : dialog->findChildren<QPushButton*>())
-                if (button->text() == "OK")
-                    QTest::mouseClick(button, Qt::LeftButton);
-            accepted = dialog->result() == QDialog::Accepted;
-        });
+        answer("CelesteOff", QString());
         QTest::keyClick(w.get(), Qt::Key_C, Qt::AltModifier);
         QTRY_VERIFY(accepted);
         QVERIFY(w->findChild<CelesteBanner*>("CelesteBanner")->isHidden());
