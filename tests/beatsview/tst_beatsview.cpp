@@ -51,7 +51,9 @@ struct Tuning {
 
     double Frequency(int key) const
     {
-        return A * Footage * std::exp2((Cents[key % 12] - Cents[9]) / 1200.0 + (key / 12 - 2));
+        // Whole octaves from the octave of a', counted in integers on purpose.
+        const int octave = key / 12 - 2;
+        return A * Footage * std::exp2((Cents[key % 12] - Cents[9]) / 1200.0 + octave);
     }
 };
 
