@@ -7,18 +7,9 @@
 
 namespace {
 
-// Frames the renderer wrote: ten past the loop point after a seamless repeat, else the whole image.
-unsigned RenderedFrames(const WaveAudio& wave)
-{
-    const unsigned L = wave.LoopLength();
-    const std::int16_t* left = wave.Wave16S.Data;
-    for (unsigned n = 3; n <= 9; ++n)
-        if (L + n >= WaveImage16S::FrameCapacity || left[2 * std::size_t(L + n)] != left[2 * std::size_t(n)])
-            return WaveImage16S::FrameCapacity;
-    return L + 10;
-}
-
-void PlayStereo16(benchmark::State& state, double freq)
+// wholeImage: the search finds no seamless repeat and renders the chosen loop
+// a second time, so the frames written are the image and the loop again.
+void PlayStereo16(benchmark::State& state, double freq, bool wholeImage)
 {
     Sound::SetPlayer(nullptr);  // silence: only rendering is timed
     auto wave = WaveAudio::Create();
@@ -27,7 +18,7 @@ void PlayStereo16(benchmark::State& state, double freq)
     wave->SetSampleRate(44100);
     wave->FillWaveTable(0);
     wave->Play(freq, 0);
-    const unsigned frames = RenderedFrames(*wave);
+    const unsigned frames = (wholeImage ? WaveImage16S::FrameCapacity : 0) + wave->LoopLength() + 10;
     for (auto _ : state) {
         wave->Play(freq, 0);
         benchmark::DoNotOptimize(wave->LoopLength());
@@ -42,14 +33,14 @@ void PlayStereo16(benchmark::State& state, double freq)
 // a' loops after 4410 frames.
 void BM_PlayEarlyLoop(benchmark::State& state)
 {
-    PlayStereo16(state, 440.0);
+    PlayStereo16(state, 440.0, false);
 }
 
 // No seamless repeat within the image: all 100,000 frames are rendered and
-// tested, then every loop length is weighed for the closest whole period.
+// tested, the loop length closest to the pitch is chosen and rendered again.
 void BM_PlayWholeImage(benchmark::State& state)
 {
-    PlayStereo16(state, 1234.5678);
+    PlayStereo16(state, 1234.5678, true);
 }
 
 }  // namespace

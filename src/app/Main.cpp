@@ -3,6 +3,9 @@
 #include "analysis/Analyse.h"
 #include "audio/WaveAudio.h"
 #include "audio/Waveforms.h"
+#include "beatsview/BeatsView.h"
+#include "celeste/CelesteBanner.h"
+#include "celeste/CelesteDialog.h"
 #include "bigview/BigView.h"
 #include "editor/Userscale.h"
 #include "help/ShortcutsWindow.h"
@@ -72,6 +75,7 @@ Main::~Main()
     Sound::sndPlaySoundA(nullptr, 0, 0);
     delete Anal;
     delete User;
+    delete Beats;
 }
 
 void Main::InitializeComponent()
@@ -88,6 +92,10 @@ void Main::InitializeComponent()
     mainMenu1->setCursor(Qt::ArrowCursor);
     Analysis = mainMenu1->addAction(tr("&Analyse"));
     Sysedit = mainMenu1->addAction(tr("&Editor"));
+    Zwevingen = mainMenu1->addAction(tr("&Zwevingen"));
+    Zwevingen->setObjectName("Zwevingen");
+    CelesteItem = mainMenu1->addAction(tr("&Celeste..."));
+    CelesteItem->setObjectName("Celeste");
     menuItem2 = mainMenu1->addMenu(tr("&Beeld"));
     Beeld_Toolbar = checkItem(menuItem2, tr("&Toolbar"), true);
     Beeld_Statusbar = checkItem(menuItem2, tr("&Statusbar"), true);
@@ -204,6 +212,10 @@ void Main::InitializeComponent()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(statusBar2);
+    CelesteBar = new CelesteBanner(client);
+    connect(&Settings, &SettingsModel::Changed, CelesteBar,
+            [this] { CelesteBar->ShowCeleste(Settings.CelesteText()); });
+    column->addWidget(CelesteBar);
     column->addLayout(middle, 1);
     auto* soundProblem = new ProblemBanner("SoundProblem", client);
     SoundPlayer* player = Sound::Player();
@@ -288,6 +300,8 @@ void Main::InitializeComponent()
     });
     connect(Analysis, &QAction::triggered, this, &Main::Analyse_Click);
     connect(Sysedit, &QAction::triggered, this, &Main::SysEdit_Click);
+    connect(Zwevingen, &QAction::triggered, this, &Main::Zwevingen_Click);
+    connect(CelesteItem, &QAction::triggered, this, &Main::Celeste_Click);
     connect(Paneel, &KeyboardPanel::MouseDown, this, &Main::Paneel_MouseDown);
     connect(Paneel, &KeyboardPanel::MouseMove, this, &Main::Paneel_MouseMove);
     connect(Paneel, &KeyboardPanel::ClientResized, this, &Main::Main_Resize);
@@ -351,6 +365,7 @@ void Main::MyInit()
         ShowSetting(id);
     }
     Settings.LoadFormat();
+    Settings.LoadTuningAids();
     ShowSetting(SettingsTable::Rank);
 
     Pitch.KeyOn = Keyboard::NoKey;
@@ -664,11 +679,45 @@ void Main::SysEdit_Click()
     if (!User) {
         User = new Userscale;
         connect(User, &Userscale::TemperamentChanged, this, &Main::User_TemperamentChanged);
+        User->TuningOctaveBeats = [this](const double* ratios, BeatTable& table) {
+            return Settings.Octave().Beats(Pitch, *Kb, ratios, table);
+        };
         FillEditor();
     }
     User->show();
     User->raise();
     User->activateWindow();
+}
+
+void Main::Zwevingen_Click()
+{
+    if (!Beats) {
+        Beats = new BeatsView;
+        connect(this, &Main::PitchesInForce, Beats, [this] { ShowBeats(); });
+        connect(Beats, &BeatsView::Chosen, this, [this](const TuningOctave& octave) {
+            Settings.Apply(SettingsTable::BeatOctave, octave.Chosen);
+            Settings.Apply(SettingsTable::BeatFollow, octave.FollowsKey ? 1 : 0);
+            ShowBeats();
+        });
+        ShowBeats();
+    }
+    Beats->show();
+    Beats->raise();
+    Beats->activateWindow();
+}
+
+void Main::ShowBeats()
+{
+    Beats->Show(*Kb, Settings.Octave(), Pitch.KeyOn);
+}
+
+void Main::Celeste_Click()
+{
+    using SettingsTable::CelesteCent, SettingsTable::CelesteHz, SettingsTable::CelesteMode;
+    CelesteDialog dialog(uint32_t(Settings.Value(CelesteMode)), Settings.Value(CelesteHz), Settings.Value(CelesteCent),
+                         this);
+    if (dialog.exec() == QDialog::Accepted)
+        Settings.ApplyCeleste(dialog.Mode(), dialog.Hertz(), dialog.Cents());
 }
 
 void Main::ShowKeys()
@@ -691,6 +740,8 @@ void Main::InvalidateKeyboard()
 void Main::SetToneText(const char* text)
 {
     statusBar1->SetText(ToneOn, QString::fromLocal8Bit(text));
+    // Every recomputation and key change ends here.
+    emit PitchesInForce();
 }
 
 void Main::PlayTone(double Freq, int KeyNo)
@@ -764,6 +815,8 @@ void Main::closeEvent(QCloseEvent* event)
         User->close();
     if (Anal)
         Anal->close();
+    if (Beats)
+        Beats->close();
     QMainWindow::closeEvent(event);
     QCoreApplication::quit();
 }

@@ -18,6 +18,8 @@
 #include <memory>
 
 class Analyse;
+class BeatsView;
+class CelesteBanner;
 class BigView;
 class DecimalUpDown;
 class Keyboard;
@@ -66,6 +68,8 @@ private:
     void statusBar2_PanelClick(int panel, Qt::MouseButton button, int clicks);
     void Analyse_Click();
     void SysEdit_Click();
+    void Zwevingen_Click();
+    void Celeste_Click();
     void Paneel_MouseMove(QPoint position);
     // The editor changed the temperament: it is in force from now on.
     void User_TemperamentChanged(const Temperament& temperament);
@@ -80,11 +84,14 @@ private:
     int Vol = 0;
     QPointer<Analyse> Anal;
     QPointer<Userscale> User;
+    QPointer<BeatsView> Beats;
 
     // Controls, named as the window's layout names them.
     QMenuBar* mainMenu1;
     QAction* Analysis;
     QAction* Sysedit;
+    QAction* Zwevingen;
+    QAction* CelesteItem;
     QMenu* menuItem2;
     QAction* Beeld_Toolbar;
     QAction* Beeld_Statusbar;
@@ -116,6 +123,7 @@ private:
     TickSlider* Calibrate;
     KeyboardPanel* Paneel;
     QLineEdit* Dummy;
+    CelesteBanner* CelesteBar;
     QTimer* timer1;
 
     // Panels of statusBar1, then of statusBar2, by index.
@@ -125,6 +133,9 @@ private:
 signals:
     // The temperament in force changed; an open analysis window follows it.
     void TemperamentInForce(const Temperament& temperament);
+    // The key frequencies or the sounding key may have changed: after every
+    // recomputation of the pitches and every key change.
+    void PitchesInForce();
 
 protected:
     bool event(QEvent* event) override;
@@ -156,6 +167,7 @@ private:
     void StopTone() override;
     void ClimateIgnored() override;
     void ShowSoundState();
+    void ShowBeats();
 
     // True, after a beep, when the setting is locked.
     bool Locked(SettingsTable::Setting id);

@@ -5,6 +5,7 @@
 #include "settings/SettingsTable.h"
 #include "sound/Sound.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -42,6 +43,9 @@ std::int16_t To16(double v)
 // period, as a fraction of that many periods: the loop then sounds within
 // 0.01 cent (2^(0.01/1200) - 1) of the frequency asked for.
 constexpr double PeriodTolerance = 5.776e-6;
+// And within this many hertz, so that a beat against a pipe (a celeste
+// offset) is exact to a thousandth of a hertz also high up the compass.
+constexpr double HertzTolerance = 0.0002;
 
 // Table entries between the phase at the end of a loop of this length and
 // the nearest whole period. The phase stays below 2^32 at every playable
@@ -182,8 +186,8 @@ void WaveAudio::Play16S(double Freq, double Vleft, double Vright)
 
 // Renders frame after frame until the last seven reference samples repeat
 // those of frames 3..9 after a whole number of periods, so the loop restarts
-// seamlessly at its own pitch. Failing that, takes the length whose end lies
-// closest in phase to a whole period.
+// seamlessly at its own pitch. Failing that, takes the length whose whole
+// number of periods comes closest to the pitch and renders it at that pitch.
 template <typename Image, typename Convert>
 void WaveAudio::Render(Image& image, double Freq, Convert convert)
 {
@@ -199,6 +203,7 @@ void WaveAudio::Render(Image& image, double Freq, Convert convert)
     // Table entries per frame; the phase is recomputed from n every frame so no error accumulates.
     const double s = (Freq / Samplerate) * 32768.0;
     const std::uint32_t minimum = Samplerate / 10;
+    const double tolerance = std::min(PeriodTolerance, HertzTolerance / Freq);
     std::uint32_t L = capacity;
 
     for (std::uint32_t n = 0; n < capacity; ++n) {
@@ -214,31 +219,40 @@ void WaveAudio::Render(Image& image, double Freq, Convert convert)
         // Equal samples alone can also meet at another point of the period
         // (near a zero crossing at a small gain in 8 bits, say).
         const double periods = std::round(s * (m - 10) / 32768.0);
-        if (periods >= 1.0 && PhaseError(s, m - 10) <= PeriodTolerance * 32768.0 * periods) {
+        if (periods >= 1.0 && PhaseError(s, m - 10) <= tolerance * 32768.0 * periods) {
             L = m - 10;
             break;
         }
     }
 
     if (L == capacity) {
-        // No seamless repeat within the image (common in 16 bits, where seven
-        // samples rarely recur exactly): of the lengths nearest to a whole
-        // number of periods, the one that ends closest in phase to it.
+        // No seamless repeat within the image near enough to the pitch (common
+        // in 16 bits, where seven samples rarely recur exactly): the length
+        // whose whole number of periods comes closest to the pitch, rendered
+        // again at exactly that many periods so that it restarts seamlessly.
+        // For a number of periods the closest lengths lie either side of it
+        // in frames.
         const std::uint32_t shortest = minimum - 9, longest = capacity - 10;
-        const double periodFrames = 32768.0 / s;
-        double bestError = 32768.0;
+        const double perFrame = Freq / Samplerate;
+        double bestError = 2.0;
+        double bestPeriods = 1.0;
         L = shortest;
-        for (double k = std::floor(shortest / periodFrames); k * periodFrames < longest + 1; ++k) {
-            const double nearest = std::floor(k * periodFrames + 0.5);
-            if (nearest < shortest || nearest > longest)
-                continue;
-            const auto length = static_cast<std::uint32_t>(nearest);
-            const double error = PhaseError(s, length);
-            if (error <= bestError) {
-                bestError = error;
-                L = length;
+        for (double k = std::max(1.0, std::floor(shortest * perFrame)); k <= std::ceil(longest * perFrame); ++k) {
+            const double below = std::floor(k / perFrame);
+            for (const double length : {below, below + 1.0}) {
+                if (length < shortest || length > longest)
+                    continue;
+                const double error = std::fabs(k / length - perFrame);
+                if (error < bestError) {
+                    bestError = error;
+                    bestPeriods = k;
+                    L = static_cast<std::uint32_t>(length);
+                }
             }
         }
+        const double exact = bestPeriods * 32768.0 / L;
+        for (std::uint32_t n = 0; n < L + 10; ++n)
+            convert(data + n * channels, table[static_cast<std::uint32_t>(exact * n) & (TableSize - 1)]);
     }
 
     const std::uint32_t blockSize = Image::BlockSize;

@@ -47,6 +47,17 @@ void append(char* out, std::size_t cap, const char* text)
     out[used + n] = '\0';
 }
 
+// "lower-upper" from the keys' names; empty without names.
+void joinNames(char* out, std::size_t cap, const char* const* names, std::int32_t lower, std::int32_t upper)
+{
+    out[0] = '\0';
+    if (names == nullptr)
+        return;
+    append(out, cap, names[lower]);
+    append(out, cap, "-");
+    append(out, cap, names[upper]);
+}
+
 }
 
 int BeatTable::Semitones(Kind kind)
@@ -74,6 +85,7 @@ bool BeatTable::Compute(const double* freqs, const char* const* names, std::int3
 {
     Rows = 0;
     Lowest = Keyboard::NoKey;
+    Octave[0] = '\0';
     if (freqs == nullptr || lowestKey < 0 || count <= lowestKey || count - lowestKey <= OctaveSpan)
         return false;
     for (std::int32_t k = lowestKey; k <= lowestKey + OctaveSpan; ++k) {
@@ -91,14 +103,10 @@ bool BeatTable::Compute(const double* freqs, const char* const* names, std::int3
             row.Q = d.Q;
             row.Beats = Beats(freqs[row.Lower], freqs[row.Upper], d.P, d.Q);
             row.Cents = Cents(freqs[row.Lower], freqs[row.Upper], d.P, d.Q);
-            row.Name[0] = '\0';
-            if (names != nullptr) {
-                append(row.Name, sizeof row.Name, names[row.Lower]);
-                append(row.Name, sizeof row.Name, "-");
-                append(row.Name, sizeof row.Name, names[row.Upper]);
-            }
+            joinNames(row.Name, sizeof row.Name, names, row.Lower, row.Upper);
         }
     }
+    joinNames(Octave, sizeof Octave, names, lowestKey, lowestKey + OctaveSpan);
     Lowest = lowestKey;
     return true;
 }

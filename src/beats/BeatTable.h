@@ -45,6 +45,8 @@ public:
     const Row& At(int i) const { return Table[i]; }
     // The lowest key of the octave last computed, or Keyboard::NoKey when empty.
     std::int32_t LowestKey() const { return Lowest; }
+    // Its two keys' names joined by '-', e.g. "f-f'"; empty without names.
+    const char* OctaveName() const { return Octave; }
 
     static int Semitones(Kind kind);
     static void PureRatio(Kind kind, int& p, int& q);
@@ -58,4 +60,5 @@ private:
     Row Table[RowCount]{};
     int Rows = 0;
     std::int32_t Lowest = -100;
+    char Octave[16]{};
 };

@@ -1,5 +1,7 @@
 #include "editor/Userscale.h"
 
+#include "beats/BeatTable.h"
+#include "beatsview/BeatsPrint.h"
 #include "editor/PageSetupDialog.h"
 #include "pitch/PitchModel.h"
 #include "platform/Messages.h"
@@ -489,6 +491,13 @@ void Userscale::DrawPage(QPainter& painter, const QRectF& marginRect, double uni
     for (int i = 0; i <= 12; ++i) {
         page.MakeScalaLine(i, text);
         line(QString::fromLatin1(text));
+    }
+    BeatTable beats;
+    if (TuningOctaveBeats && TuningOctaveBeats(Freqs, beats)) {
+        y += step;
+        // What the circle below leaves of the page.
+        const QRectF room(x, y, marginRect.width(), marginRect.bottom() - y - step - unitsPerInch);
+        y += BeatsPrint::Draw(painter, beats, room) + step;
     }
 
     QPen pen(Qt::black);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class BeatTable;
 class ClickableLabel;
 class QAction;
 class QButtonGroup;
@@ -66,7 +67,8 @@ public:
     bool printDocument1_PrintPage(QPrinter& printer);
     // Draws the page inside marginRect, given in the painter's units, unitsPerInch to the inch:
     // name, description, the thirteen definition lines of the editor's current
-    // ratios and a circle one inch across below them. Lines too wide for the margins wrap.
+    // ratios, the beat rates of the tuning octave (TuningOctaveBeats) and a
+    // circle one inch across below them. Lines too wide for the margins wrap.
     void DrawPage(QPainter& painter, const QRectF& marginRect, double unitsPerInch);
 
     // The modal dialogs, replaceable so that nothing blocks where no user is present.
@@ -75,6 +77,10 @@ public:
     // Both work on the given printer and return true when the user confirmed.
     std::function<bool(QPrinter&)> printDialog1;
     std::function<bool(QPrinter&)> pageSetupDialog1;
+    // Fills table with the beat rates of the tuning octave for these ratios
+    // (C first) at the pitch in force; the page shows them below the
+    // definition lines. Unset, or false: the page has no beat rates.
+    std::function<bool(const double* ratios, BeatTable& table)> TuningOctaveBeats;
 
     // Controls, note 0 (C) to 11 (H).
     ClickableLabel* labelC;

@@ -63,6 +63,33 @@ void SettingsModel::StoreInput(const QByteArray& name)
     Noted(Regio.SetBytes(SettingsTable::Input, name));
 }
 
+void SettingsModel::LoadTuningAids()
+{
+    for (Setting id : {BeatOctave, BeatFollow, CelesteMode, CelesteHz, CelesteCent}) {
+        const Row& row = Of(id);
+        const double stored = row.Kind == Type::Double ? Regio.GetDouble(id) : double(Regio.GetDword(id));
+        Take(id, stored >= row.Minimum && stored <= row.Maximum ? stored : row.Default, false);
+    }
+}
+
+TuningOctave SettingsModel::Octave() const
+{
+    return OctaveValue;
+}
+
+CelesteOffset SettingsModel::Celeste() const
+{
+    return Pitch.Celeste;
+}
+
+QString SettingsModel::CelesteText() const
+{
+    char offset[64];
+    if (Pitch.Celeste.Text(offset, sizeof offset) == 0)
+        return QString();
+    return QCoreApplication::translate("SettingsModel", "Celeste %1").arg(QString::fromLatin1(offset));
+}
+
 double SettingsModel::Value(Setting id) const
 {
     switch (id) {
@@ -78,6 +105,11 @@ double SettingsModel::Value(Setting id) const
     case SettingsTable::Wave: return Pitch.GolfvormIndex;
     case Rank: return Pitch.RankFactor;
     case Listen: return ListenValue;
+    case BeatOctave: return OctaveValue.Chosen;
+    case BeatFollow: return OctaveValue.FollowsKey ? 1 : 0;
+    case CelesteMode: return CelesteModeValue;
+    case CelesteHz: return CelesteHzValue;
+    case CelesteCent: return CelesteCentValue;
     default: return 0;
     }
 }
@@ -109,6 +141,15 @@ void SettingsModel::Apply(Setting id, double value)
     Take(id, value, true);
 }
 
+void SettingsModel::ApplyCeleste(uint32_t mode, double hertz, double cents)
+{
+    Store(CelesteHz, hertz);
+    Take(CelesteHz, hertz, false);
+    Store(CelesteCent, cents);
+    Take(CelesteCent, cents, false);
+    Apply(CelesteMode, mode);
+}
+
 void SettingsModel::Take(Setting id, double value, bool recompute)
 {
     switch (id) {
@@ -136,6 +177,11 @@ void SettingsModel::Take(Setting id, double value, bool recompute)
         Tone.FillWaveTable(Pitch.GolfvormIndex);
         break;
     case Listen: ListenValue = value != 0 ? 1 : 0; break;
+    case BeatOctave: OctaveValue.Chosen = int32_t(value); break;
+    case BeatFollow: OctaveValue.FollowsKey = value != 0; break;
+    case CelesteMode:
+    case CelesteHz:
+    case CelesteCent: TakeCeleste(id, value); break;
     default: break;
     }
     emit Changed(id);
@@ -154,7 +200,29 @@ void SettingsModel::Take(Setting id, double value, bool recompute)
         break;
     case Bits:
     case Chan: Pitch.GotoKey(Pitch.KeyOn); break;
+    case CelesteMode:
+    case CelesteHz:
+    case CelesteCent:
+        // The detuned tone may cross the playable limit.
+        Pitch.GetMaxKey();
+        Pitch.GotoKey(Pitch.KeyOn);
+        break;
     default: break;
+    }
+}
+
+void SettingsModel::TakeCeleste(Setting id, double value)
+{
+    if (id == CelesteMode)
+        CelesteModeValue = uint32_t(value);
+    else if (id == CelesteHz)
+        CelesteHzValue = value;
+    else
+        CelesteCentValue = value;
+    switch (CelesteModeValue) {
+    case 1: Pitch.Celeste = {CelesteOffset::Mode::Hertz, CelesteHzValue}; break;
+    case 2: Pitch.Celeste = {CelesteOffset::Mode::Cents, CelesteCentValue}; break;
+    default: Pitch.Celeste = {}; break;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "beats/CelesteOffset.h"
+#include "beats/TuningOctave.h"
 #include "settings/RegistryIO.h"
 #include "settings/SettingsTable.h"
 
@@ -48,6 +50,17 @@ public:
     void LoadViews();
     // Reads Listen and Input.
     void LoadListening();
+    // Reads the tuning octave of the beat table and the celeste offset; a
+    // stored value outside its row's range reads as the default.
+    void LoadTuningAids();
+
+    // The octave the beat table covers, as chosen.
+    TuningOctave Octave() const;
+    // The offset the tone is detuned by; Mode::Off when none.
+    CelesteOffset Celeste() const;
+    // "Celeste +1.200 Hz" while an offset detunes the tone, else empty. Every
+    // change of it comes with Changed(CelesteMode), CelesteHz or CelesteCent.
+    QString CelesteText() const;
 
     // The value in force.
     double Value(SettingsTable::Setting id) const;
@@ -59,6 +72,9 @@ public:
 
     // Stores value and puts it in force (pitches recomputed, a tone restarted).
     void Apply(SettingsTable::Setting id, double value);
+    // Stores the three celeste settings and puts the offset in force (the
+    // sounding tone restarted once).
+    void ApplyCeleste(uint32_t mode, double hertz, double cents);
     // The next value of a cycling setting (Bits, Chan, Srate, Wave, Rank);
     // false for a setting that does not cycle.
     bool Cycle(SettingsTable::Setting id);
@@ -99,6 +115,8 @@ private:
     void Noted(bool stored);
     // Puts value in force; with recompute the pitches and the tone follow.
     void Take(SettingsTable::Setting id, double value, bool recompute);
+    // One celeste row into its value, and the offset they make into Pitch.Celeste.
+    void TakeCeleste(SettingsTable::Setting id, double value);
 
     PitchModel& Pitch;
     WaveAudio& Tone;
@@ -109,5 +127,10 @@ private:
     uint32_t MSValue = 1;
     uint32_t ListenValue = 0;
     QByteArray InputName;
+    TuningOctave OctaveValue;
+    // The celeste rows as stored; Pitch.Celeste is the offset they make.
+    uint32_t CelesteModeValue = 0;
+    double CelesteHzValue = 0.0;
+    double CelesteCentValue = 0.0;
     QString WriteProblem;
 };

@@ -65,10 +65,10 @@ double PitchModel::GetEnvCorr() const
     return corr;
 }
 
-void PitchModel::FillFreqs(double* Freqs, double corr) const
+void PitchModel::FillFreqs(const double* ratios, double* Freqs, double corr) const
 {
     for (int i = 0; i < 12; ++i)
-        Freqs[i] = dScale[i];
+        Freqs[i] = ratios[i];
     for (int i = 12; i < Compass; ++i)
         Freqs[i] = Freqs[i - 12] * 2.0;
     const double scale = ((AValue * double(RankFactor)) * corr) / (2.0 * Freqs[ReferenceKey]);
@@ -78,9 +78,16 @@ void PitchModel::FillFreqs(double* Freqs, double corr) const
 
 void PitchModel::ComputeFreqs()
 {
-    FillFreqs(Kb->Freqs, GetEnvCorr());
+    FillFreqs(dScale, Kb->Freqs, GetEnvCorr());
     GetMaxKey();
     GotoKey(KeyOn);
+}
+
+void PitchModel::KeyFrequencies(const double ratios[12], double* freqs) const
+{
+    double corr = 1.0;
+    EnvCorr(TValue, HValue, PValue, &corr);
+    FillFreqs(ratios, freqs, corr);
 }
 
 bool PitchModel::PitchesUsable() const
@@ -88,7 +95,7 @@ bool PitchModel::PitchesUsable() const
     double corr = 1.0;
     EnvCorr(TValue, HValue, PValue, &corr);
     double Freqs[Keyboard::MaxKeys];
-    FillFreqs(Freqs, corr);
+    FillFreqs(dScale, Freqs, corr);
     for (int i = 0; i < Compass; ++i)
         if (!(std::isfinite(Freqs[i]) && Freqs[i] > 0.0))
             return false;
@@ -128,7 +135,7 @@ void PitchModel::GetMaxKey()
     uint32_t limit = SRateValue / 2;
     if (GolfvormIndex < Waveforms::Count)
         limit /= Waveforms::Rows[GolfvormIndex].LimitDivisor;
-    while (MaxKey < Compass && Kb->Freqs[MaxKey] < double(limit))
+    while (MaxKey < Compass && ToneFrequency(MaxKey) < double(limit))
         ++MaxKey;
     if (MaxKey != old)
         Listener->InvalidateKeyboard();
@@ -140,9 +147,9 @@ void PitchModel::GotoKey(int KeyNo)
         KeyNo = Keyboard::NoKey;
     char text[128] = "";
     if (KeyNo == KeyOn && KeyNo != Keyboard::NoKey) {
-        std::snprintf(text, sizeof text, "%s %12.5f", Kb->Names[KeyOn], Kb->Freqs[KeyOn]);
+        std::snprintf(text, sizeof text, "%s %12.5f", Kb->Names[KeyOn], ToneFrequency(KeyOn));
         Listener->SetToneText(text);
-        Listener->PlayTone(Kb->Freqs[KeyOn], KeyOn);
+        Listener->PlayTone(ToneFrequency(KeyOn), KeyOn);
         return;
     }
     if (KeyOn != Keyboard::NoKey)
@@ -150,8 +157,8 @@ void PitchModel::GotoKey(int KeyNo)
     if (KeyNo != Keyboard::NoKey) {
         KeyOn = KeyNo;
         Listener->InvalidateKey(KeyOn);
-        std::snprintf(text, sizeof text, "%s %12.5f", Kb->Names[KeyOn], Kb->Freqs[KeyOn]);
-        Listener->PlayTone(Kb->Freqs[KeyOn], KeyOn);
+        std::snprintf(text, sizeof text, "%s %12.5f", Kb->Names[KeyOn], ToneFrequency(KeyOn));
+        Listener->PlayTone(ToneFrequency(KeyOn), KeyOn);
     } else {
         KeyOn = Keyboard::NoKey;
         Listener->StopTone();

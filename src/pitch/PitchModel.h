@@ -1,5 +1,6 @@
 #pragma once
 
+#include "beats/CelesteOffset.h"
 #include "keyboard/Keyboard.h"
 #include "settings/SettingsTable.h"
 
@@ -25,7 +26,13 @@ public:
     double GetEnvCorr() const;
     // The same without a message: false, and corr 1.0, when T lies outside the table.
     static bool EnvCorr(double T, double H, double P, double* corr);
-    // Recomputes MaxKey from the frequencies, the sample rate and the waveform.
+    // Every key's frequency for a temperament of these ratios (C first) with
+    // the reference pitch, footage and climate in force; Compass keys.
+    void KeyFrequencies(const double ratios[12], double* freqs) const;
+    // The frequency the tone of key KeyNo sounds at: its key frequency with
+    // the celeste offset applied.
+    double ToneFrequency(int KeyNo) const { return Celeste.Apply(Kb->Freqs[KeyNo]); }
+    // Recomputes MaxKey from the tone frequencies, the sample rate and the waveform.
     void GetMaxKey();
     // Sounds KeyNo, restarts it when it already sounds, or silences the tone
     // when KeyNo is Keyboard::NoKey or not playable.
@@ -72,10 +79,12 @@ public:
     int32_t MaxKey = 0;
     int32_t KeyOn = Keyboard::NoKey;
     double dScale[12];
+    // Detunes the tone, never the key frequencies the tables are computed from.
+    CelesteOffset Celeste;
 
 private:
-    // Every key's frequency from dScale, AValue, RankFactor and corr into Freqs.
-    void FillFreqs(double* Freqs, double corr) const;
+    // Every key's frequency from ratios, AValue, RankFactor and corr into Freqs.
+    void FillFreqs(const double* ratios, double* Freqs, double corr) const;
 
     Keyboard* Kb;
     PitchListener* Listener;

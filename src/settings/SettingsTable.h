@@ -16,7 +16,29 @@ namespace SettingsTable {
 enum class Type { Dword, Double, Bytes };
 
 // The settings by row, in the order of the table.
-enum Setting : int { Views, Locks, System, A, T, H, P, Bits, Chan, Srate, Wave, Rank, Listen, Input, Language, Count };
+enum Setting : int {
+    Views,
+    Locks,
+    System,
+    A,
+    T,
+    H,
+    P,
+    Bits,
+    Chan,
+    Srate,
+    Wave,
+    Rank,
+    BeatOctave,
+    BeatFollow,
+    CelesteMode,
+    CelesteHz,
+    CelesteCent,
+    Listen,
+    Input,
+    Language,
+    Count
+};
 
 struct Row {
     Setting Id;
@@ -60,6 +82,13 @@ inline constexpr Row Rows[Count] = {
     {Wave, "Wave", Type::Dword, 0, 0, Waveforms::Count - 1, 0, 0, 256,
      QT_TRANSLATE_NOOP("SettingsTable", "&Registersoort vast"), "Golfvorm", ""},
     {Rank, "Rank", Type::Dword, 2, 1, 16, 0, 0, 512, QT_TRANSLATE_NOOP("SettingsTable", "&Voetmaat vast"), "Voet", ""},
+    // The tuning octave of the beat table: its lowest key (f), and 1 when it follows the sounding key.
+    {BeatOctave, "BeatOctave", Type::Dword, 17, 0, 43, 0, 0, 0, nullptr, nullptr, ""},
+    {BeatFollow, "BeatFollow", Type::Dword, 0, 0, 1, 0, 0, 0, nullptr, nullptr, ""},
+    // The celeste offset: 0 off, 1 in beats per second, 2 in cents; each mode keeps its own value.
+    {CelesteMode, "CelesteMode", Type::Dword, 0, 0, 2, 0, 0, 0, nullptr, nullptr, ""},
+    {CelesteHz, "CelesteHz", Type::Double, 0, -10, 10, 0, 0, 0, nullptr, nullptr, " Hz"},
+    {CelesteCent, "CelesteCent", Type::Double, 0, -50, 50, 0, 0, 0, nullptr, nullptr, " cent"},
     // 1 while the program listens instead of sounding the chosen key.
     {Listen, "Listen", Type::Dword, 0, 0, 1, 0, 0, 0, nullptr, nullptr, ""},
     // The sound server's name of the source listened to; empty for its default.

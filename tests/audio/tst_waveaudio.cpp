@@ -45,11 +45,20 @@ int SampleAt(const WaveAudio& w, unsigned n, unsigned c = 0)
     return w.Channels == 1 ? w.Wave16M.Data[n] : w.Wave16S.Data[2 * n + c];
 }
 
-std::vector<int> ReferenceSamples(const WaveAudio& w)
+// The left (or only) channel of key's tone at freq as first rendered, over
+// the whole image, from the wave table: what the search for a repeat reads.
+std::vector<int> ReferenceSamples(const WaveAudio& w, double freq, int key)
 {
+    double gain = 1.0;
+    if (w.Channels == 2)
+        gain = key % 2 == 0 ? 1.0 - key / 120.0 : 0.25 + key / 240.0;
+    const double s = freq / w.Samplerate * 32768.0;
     std::vector<int> ref(Capacity);
-    for (unsigned n = 0; n < Capacity; ++n)
-        ref[n] = SampleAt(w, n);
+    for (unsigned n = 0; n < Capacity; ++n) {
+        const double t = gain * w.WaveTable[static_cast<std::uint32_t>(s * n) & 32767u];
+        ref[n] = w.BitsperSample == 8 ? int(static_cast<std::uint32_t>(t * 127.0 + 128.0) & 255u)
+                                      : int(static_cast<std::int16_t>(static_cast<std::int32_t>(t * 32767.0)));
+    }
     return ref;
 }
 
@@ -61,7 +70,7 @@ void Configure(WaveAudio& w, unsigned rate, unsigned bits, unsigned channels, un
     w.FillWaveTable(table);
 }
 
-enum LoopKind { FullMatch, ClosestPhase };
+enum LoopKind { FullMatch, ClosestPitch };
 
 // Cents by which a loop of L frames at the given rate, holding the whole
 // number of periods nearest to L × freq / rate, sounds above freq.
@@ -73,29 +82,31 @@ double LoopCents(double freq, unsigned rate, unsigned L)
 
 // The loop point that the rendered reference samples call for, found by
 // scanning every candidate: the first repeat of frames 3..9 beyond the minimum
-// length that sounds within 0.01 cent, else the length that ends closest in
-// phase to a whole number of periods.
+// length that sounds within 0.01 cent and 0.0002 Hz, else the length whose
+// whole number of periods comes closest to the pitch (the shortest of equals).
 LoopKind ExpectedLoop(const std::vector<int>& ref, double freq, unsigned rate, unsigned& L)
 {
     const unsigned minimum = rate / 10;
     for (unsigned p = minimum - 9; p + 10 <= Capacity; ++p) {
         if (!std::equal(ref.begin() + 3, ref.begin() + 10, ref.begin() + p + 3))
             continue;
-        if (std::round(p * freq / rate) >= 1 && std::fabs(LoopCents(freq, rate, p)) <= 0.01) {
+        const double periods = std::round(p * freq / rate);
+        if (periods >= 1 && std::fabs(LoopCents(freq, rate, p)) <= 0.01 &&
+            std::fabs(periods * rate / p - freq) <= 0.0002) {
             L = p;
             return FullMatch;
         }
     }
-    double closest = 1.0;
+    double closest = 2.0;
     for (unsigned p = minimum - 9; p + 10 <= Capacity; ++p) {
-        const double periods = p * freq / rate;
-        const double off = std::fabs(periods - std::round(periods));
-        if (off <= closest) {
+        const double periods = std::max(1.0, std::round(p * freq / rate));
+        const double off = std::fabs(periods / p - freq / rate);
+        if (off < closest) {
             closest = off;
             L = p;
         }
     }
-    return ClosestPhase;
+    return ClosestPitch;
 }
 
 // Only the key table is wanted from the pitch model.
@@ -470,11 +481,11 @@ private slots:
         QTest::newRow("Cs 16' 8-bit stereo 96000") << 34.64783 << 1 << 96000u << 8u << 2u << 0u << int(FullMatch);
         QTest::newRow("F 16' 8-bit stereo 96000") << 43.65353 << 5 << 96000u << 8u << 2u << 0u << int(FullMatch);
         // Renders all 100,000 frames: the benchmark's worst case.
-        QTest::newRow("1234.5678 16-bit stereo") << 1234.5678 << 0 << 44100u << 16u << 2u << 0u << int(ClosestPhase);
-        QTest::newRow("79.90108 16-bit mono") << 79.90108 << 0 << 44100u << 16u << 1u << 0u << int(ClosestPhase);
-        QTest::newRow("542.00868 16-bit mono") << 542.00868 << 0 << 44100u << 16u << 1u << 0u << int(ClosestPhase);
-        QTest::newRow("low 16-bit mono at 44100") << 31.37371 << 0 << 44100u << 16u << 1u << 0u << int(ClosestPhase);
-        QTest::newRow("low 16-bit stereo at 96000") << 34.12113 << 0 << 96000u << 16u << 2u << 0u << int(ClosestPhase);
+        QTest::newRow("1234.5678 16-bit stereo") << 1234.5678 << 0 << 44100u << 16u << 2u << 0u << int(ClosestPitch);
+        QTest::newRow("79.90108 16-bit mono") << 79.90108 << 0 << 44100u << 16u << 1u << 0u << int(ClosestPitch);
+        QTest::newRow("542.00868 16-bit mono") << 542.00868 << 0 << 44100u << 16u << 1u << 0u << int(ClosestPitch);
+        QTest::newRow("low 16-bit mono at 44100") << 31.37371 << 0 << 44100u << 16u << 1u << 0u << int(ClosestPitch);
+        QTest::newRow("low 16-bit stereo at 96000") << 34.12113 << 0 << 96000u << 16u << 2u << 0u << int(ClosestPitch);
         QTest::newRow("fs''' Prestant 16-bit 48000") << 2959.955 << 0 << 48000u << 16u << 1u << 1u << -1;
         QTest::newRow("C 16' Holpijp 16-bit 22050") << 32.703 << 0 << 22050u << 16u << 2u << 2u << -1;
         QTest::newRow("g''' Regaal 8-bit 22050") << 1567.98 << 0 << 22050u << 8u << 2u << 3u << -1;
@@ -493,7 +504,7 @@ private slots:
         Configure(*Wave, rate, bits, channels, table);
         Wave->Play(freq, key);
         unsigned expected = 0;
-        const LoopKind found = ExpectedLoop(ReferenceSamples(*Wave), freq, rate, expected);
+        const LoopKind found = ExpectedLoop(ReferenceSamples(*Wave, freq, key), freq, rate, expected);
         if (kind >= 0)
             QCOMPARE(int(found), kind);
         const unsigned L = Wave->LoopLength();

@@ -1,5 +1,6 @@
 #include "common/RecordingMessageSink.h"
 #include "common/VelmoTest.h"
+#include "common/WhenModal.h"
 #include "editor/PageSetupDialog.h"
 #include "editor/Userscale.h"
 #include "pitch/PitchModel.h"
@@ -185,21 +186,6 @@ private:
     static inline WarningCatcher* Current = nullptr;
     QtMessageHandler Previous;
 };
-
-// Acts on the next modal dialog once its own event loop runs.
-void WhenModal(const std::function<void(QDialog*)>& act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(dialog);
-        }
-    });
-    timer->start();
-}
 
 // Runs a poppler tool on a file and returns what it printed.
 QString Poppler(const char* tool, const QStringList& arguments)

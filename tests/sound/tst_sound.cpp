@@ -1,3 +1,4 @@
+#include "LoopMeasure.h"
 #include "MonitorRecorder.h"
 #include "app/Main.h"
 #include "audio/WaveAudio.h"
@@ -30,25 +31,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// One channel of interleaved stereo as doubles.
-std::vector<double> ChannelOf(const std::vector<std::int16_t>& stereo, int channel)
-{
-    std::vector<double> out(stereo.size() / 2);
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = stereo[2 * i + std::size_t(channel)];
-    return out;
-}
-
-// Times (in frames) of the rising zero crossings, interpolated linearly.
-std::vector<double> RisingCrossings(const std::vector<double>& x)
-{
-    std::vector<double> times;
-    for (std::size_t i = 1; i < x.size(); ++i)
-        if (x[i - 1] < 0 && x[i] >= 0)
-            times.push_back(double(i - 1) + -x[i - 1] / (x[i] - x[i - 1]));
-    return times;
-}
 
 double Rms(const std::vector<double>& x)
 {
@@ -94,18 +76,6 @@ struct Loop {
     }
     double Frequency(int channel) const { return double(Periods(channel)) * Rate / double(Frames); }
 };
-
-// Frequency of a recorded loop measured over whole loops, so that the loop's
-// seam falls out: from a crossing to the crossing a number of loops later.
-double MeasuredFrequency(const std::vector<double>& recorded, std::size_t periodsPerLoop)
-{
-    const std::vector<double> crossings = RisingCrossings(recorded);
-    if (periodsPerLoop == 0 || crossings.size() <= periodsPerLoop)
-        return 0;
-    const std::size_t loops = (crossings.size() - 1) / periodsPerLoop;
-    const std::size_t periods = loops * periodsPerLoop;
-    return double(periods) * MonitorRecorder::Rate / (crossings[periods] - crossings[0]);
-}
 
 // Frames of the recording that differ from the endlessly repeated loop by more
 // than tolerance, at the alignment of the recording's start to the loop that

@@ -1,9 +1,10 @@
 // Writes the README's pictures: the main window with a' sounding, in Dutch and
-// in English, the temperament editor, the analysis window and the big view, as
+// in English, the temperament editor, the analysis window, the beat table and the big view, as
 // PNG files in the folder named on the command line. Run it under a virtual X
 // display (scripts/screenshots).
 #include "app/Main.h"
 #include "analysis/Analyse.h"
+#include "beatsview/BeatsView.h"
 #include "bigview/BigView.h"
 #include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
@@ -11,6 +12,8 @@
 #include "platform/Messages.h"
 #include "platform/StderrMessageSink.h"
 #include "widgets/KeyboardPanel.h"
+#include "scala/ScalaPath.h"
+#include "widgets/PanelBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,6 +91,13 @@ int main(int argc, char** argv)
     big->grab().save(folder + "/big-view.png");
     editor->IsDirty = false;
 
+    // The beat table of a historical temperament, f-f' at a' = 440 Hz.
+    window.OpenSysteem = [] { return ScalaPath::ScaleFolder() + "/werckmeister3.scl"; };
+    auto* bar = window.findChild<PanelBar*>("statusBar1");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->PanelRect(bar->PanelIndex("Systeem")).center());
+    window.findChild<QAction*>("Zwevingen")->trigger();
+    QTest::qWait(300);
+    topLevel<BeatsView>()->grab().save(folder + "/beats.png");
     // The main window once more, in English.
     if (!Language::Install(QStringLiteral("en"), {QStringLiteral(VELMO_TRANSLATIONS)}))
         return 1;
