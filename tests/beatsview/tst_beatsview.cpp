@@ -7,8 +7,10 @@
 #include "keyboard/Keyboard.h"
 #include "settings/RegistryIO.h"
 #include "settings/SettingsFile.h"
+#include "widgets/DecimalUpDown.h"
 #include "widgets/FontSubstitutes.h"
 #include "widgets/KeyboardPanel.h"
+#include "widgets/PanelBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -140,11 +142,20 @@ struct Session {
     void ClickKey(int key)
     {
         auto* panel = W->findChild<KeyboardPanel*>();
-        const KeyRect& r = W->Kb->IsNatural[key] ? W->Kb->LowerRect[key] : W->Kb->UpperRect[key];
+        const KeyRect& r = W->Keys().IsNatural[key] ? W->Keys().LowerRect[key] : W->Keys().UpperRect[key];
         QTest::mouseClick(panel, Qt::LeftButton, {},
                           QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2) + panel->ClientRect().topLeft());
     }
 };
+
+// The editor the main window opened.
+Userscale* Editor()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<Userscale*>(top))
+            return found;
+    return nullptr;
+}
 
 QTableWidget* Grid(BeatsView* view)
 {
@@ -211,17 +222,18 @@ private slots:
         QCOMPARE(Shown(Grid(view)), ExpectedRates(t, 17));
 
         MenuItem(*s.W, "Editor")->trigger();
-        Userscale* editor = s.W->User;
+        Userscale* editor = Editor();
         QVERIFY(editor != nullptr);
         QTest::mouseClick(editor->findChild<QRadioButton*>("radioE"), Qt::LeftButton, {}, QPoint(6, 12));
         QTest::mouseClick(editor->M1, Qt::LeftButton);
         t.Cents[4] -= 1.0;
         QCOMPARE(Shown(Grid(view)), ExpectedRates(t, 17));
 
-        s.W->Model().Apply(SettingsTable::A, 442.0);
+        s.W->findChild<DecimalUpDown*>("AUpDown")->setValue(442.0);
         t.A = 442.0;
         QCOMPARE(Shown(Grid(view)), ExpectedRates(t, 17));
-        s.W->Model().Apply(SettingsTable::Rank, 4);
+        auto* tools = s.W->findChild<PanelBar*>("statusBar2");
+        QTest::mouseClick(tools, Qt::LeftButton, {}, tools->PanelRect(tools->PanelIndex("Vt4")).center());
         t.Footage = 2.0;
         QCOMPARE(Shown(Grid(view)), ExpectedRates(t, 17));
         editor->IsDirty = false;
@@ -260,7 +272,7 @@ private slots:
             QSKIP("pdftotext is not installed");
         Session s;
         MenuItem(*s.W, "Editor")->trigger();
-        Userscale* editor = s.W->User;
+        Userscale* editor = Editor();
         QVERIFY(editor != nullptr);
         QTest::mouseClick(editor->findChild<QRadioButton*>("radioE"), Qt::LeftButton, {}, QPoint(6, 12));
         QTest::mouseClick(editor->M1, Qt::LeftButton);

@@ -197,10 +197,10 @@ private slots:
 
         // a' sounds detuned, and says so.
         auto* panel = w->findChild<KeyboardPanel*>();
-        const KeyRect& r = w->Kb->LowerRect[33];
+        const KeyRect& r = w->Keys().LowerRect[33];
         QTest::mouseClick(panel, Qt::LeftButton, {},
                           QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2) + panel->ClientRect().topLeft());
-        auto* status = w->statusBar1;
+        auto* status = w->findChild<PanelBar*>("statusBar1");
         QCOMPARE(status->Text(status->PanelIndex("ToneOn")), tone);
         const unsigned rate = player.HeaderField(24, 4);
         const unsigned frames = player.HeaderField(40, 4) / player.HeaderField(32, 2);

@@ -80,15 +80,15 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto* panel = w.findChild<KeyboardPanel*>();
-        const KeyRect& r = w.Kb->IsNatural[key] ? w.Kb->LowerRect[key] : w.Kb->UpperRect[key];
+        const KeyRect& r = w.Keys().IsNatural[key] ? w.Keys().LowerRect[key] : w.Keys().UpperRect[key];
         QTest::mouseClick(panel, Qt::LeftButton, {},
                           QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2) + panel->ClientRect().topLeft());
 
         // a' = 440 Hz at 8', 20 °C, 60 % and 1000 hPa, in equal temperament.
         const double pitch = 440.0 * std::exp2((key - 33) / 12.0);
         const double expected = mode == 1 ? pitch + value : pitch * std::pow(2.0, value / 1200.0);
-        const double rate = w.Wave->Samplerate;
-        const double frames = w.Wave->LoopLength();
+        const double rate = w.Audio().Samplerate;
+        const double frames = w.Audio().LoopLength();
         QVERIFY(frames > 0);
         const auto periods = std::size_t(std::lround(expected * frames / rate));
         const double seconds = std::max(1.5, 1.5 * frames / rate);
