@@ -3,13 +3,13 @@
 #include "analysis/Analyse.h"
 #include "audio/WaveAudio.h"
 #include "audio/Waveforms.h"
+#include "bigview/BigView.h"
 #include "editor/Userscale.h"
+#include "help/ShortcutsWindow.h"
 #include "keyboard/Keyboard.h"
 #include "listenview/ListenController.h"
 #include "platform/Messages.h"
-#include "scala/ScalaIO.h"
 #include "scala/ScalaPath.h"
-#include "scala/ScalaText.h"
 #include "sound/Sound.h"
 #include "sound/SoundPlayer.h"
 #include "text/PlainNumber.h"
@@ -52,7 +52,6 @@ QAction* checkItem(QMenu* menu, const char* text, bool checked)
 Main::Main(QWidget* parent)
     : QMainWindow(parent),
       Wave(WaveAudio::Create()),
-      Scala(std::make_unique<ScalaIO>()),
       Kb(std::make_unique<Keyboard>()),
       Pitch(Kb.get(), this),
       Settings(Pitch, *Wave)
@@ -86,20 +85,41 @@ void Main::InitializeComponent()
 
     mainMenu1 = menuBar();
     mainMenu1->setCursor(Qt::ArrowCursor);
-    Analysis = mainMenu1->addAction("Analyse");
-    Sysedit = mainMenu1->addAction("Editor");
-    menuItem2 = mainMenu1->addMenu("Beeld");
-    Beeld_Toolbar = checkItem(menuItem2, "Toolbar", true);
-    Beeld_Statusbar = checkItem(menuItem2, "Statusbar", true);
-    Beeld_Volume = checkItem(menuItem2, "Volume", true);
-    Beeld_Calibreren = checkItem(menuItem2, "Calibreren", true);
+    Analysis = mainMenu1->addAction("&Analyse");
+    Sysedit = mainMenu1->addAction("&Editor");
+    menuItem2 = mainMenu1->addMenu("&Beeld");
+    Beeld_Toolbar = checkItem(menuItem2, "&Toolbar", true);
+    Beeld_Statusbar = checkItem(menuItem2, "&Statusbar", true);
+    Beeld_Volume = checkItem(menuItem2, "&Volume", true);
+    Beeld_Calibreren = checkItem(menuItem2, "&Calibreren", true);
+    menuItem2->addSeparator();
+    Big = new BigView(this);
+    QAction* bigItem = menuItem2->addAction(tr("&Groot beeld"));
+    bigItem->setCheckable(true);
+    connect(bigItem, &QAction::toggled, Big, &QWidget::setVisible);
+    connect(Big, &BigView::Showing, bigItem, &QAction::setChecked);
+    QAction* fullScreen =
+        menuItem2->addAction(tr("Groot beeld, &hele scherm"), KeyCommands::KeyOf(KeyCommands::Action::BigView), Big,
+                             &BigView::ToggleFullScreen);
+    auto* shortcuts = new ShortcutsWindow(this);
+    QAction* shortcutsItem =
+        mainMenu1->addMenu(tr("&Help"))
+            ->addAction(tr("&Sneltoetsen"), KeyCommands::KeyOf(KeyCommands::Action::Shortcuts), shortcuts, [shortcuts] {
+                shortcuts->show();
+                shortcuts->raise();
+                shortcuts->activateWindow();
+            });
+    // The keys work with the menu bar hidden and from the big view too.
+    addActions({fullScreen, shortcutsItem});
+    Big->addActions({fullScreen, shortcutsItem});
+    Big->installEventFilter(this);
 
     StatusbarContextMenu = new QMenu(this);
-    ShowMenu = checkItem(StatusbarContextMenu, "Hoofdmenu", true);
-    ShowToolbar = checkItem(StatusbarContextMenu, "Toolbar", true);
-    ShowStatusbar = checkItem(StatusbarContextMenu, "Statusbar", true);
-    ShowVolume = checkItem(StatusbarContextMenu, "Volume", true);
-    ShowCalibrate = checkItem(StatusbarContextMenu, "Calibreren", true);
+    ShowMenu = checkItem(StatusbarContextMenu, "&Hoofdmenu", true);
+    ShowToolbar = checkItem(StatusbarContextMenu, "&Toolbar", true);
+    ShowStatusbar = checkItem(StatusbarContextMenu, "&Statusbar", true);
+    ShowVolume = checkItem(StatusbarContextMenu, "Vol&ume", true);
+    ShowCalibrate = checkItem(StatusbarContextMenu, "&Calibreren", true);
     StatusbarContextMenu->addSeparator();
     for (const SettingsTable::Row& row : SettingsTable::Rows)
         if (row.LockText)
@@ -258,12 +278,33 @@ void Main::InitializeComponent()
     connect(&Settings, &SettingsModel::Warning, this, [](const QString& text, const QString& caption) {
         Messages::MessageBoxA(text.toUtf8().constData(), caption.toUtf8().constData(), Messages::StyleExclamation);
     });
+    connect(&Scales, &TemperamentModel::Changed, this, &Main::ShowTemperament);
+    connect(&Scales, &TemperamentModel::LoadFailed, this, [](const QString& text, const QString& caption) {
+        Messages::MessageBoxA(text.toUtf8().constData(), caption.toUtf8().constData(), Messages::StyleOk);
+    });
     connect(Analysis, &QAction::triggered, this, &Main::Analyse_Click);
     connect(Sysedit, &QAction::triggered, this, &Main::SysEdit_Click);
     connect(Paneel, &KeyboardPanel::MouseDown, this, &Main::Paneel_MouseDown);
     connect(Paneel, &KeyboardPanel::MouseMove, this, &Main::Paneel_MouseMove);
     connect(Paneel, &KeyboardPanel::ClientResized, this, &Main::Main_Resize);
     connect(timer1, &QTimer::timeout, this, &Main::timer1_Tick);
+
+    // The parts by the names the layout gives them, so that they can be found.
+    // clang-format off
+    const std::pair<QObject*, const char*> names[] = {
+        {mainMenu1, "mainMenu1"}, {Analysis, "Analysis"}, {Sysedit, "Sysedit"}, {menuItem2, "menuItem2"},
+        {Beeld_Toolbar, "Beeld_Toolbar"}, {Beeld_Statusbar, "Beeld_Statusbar"}, {Beeld_Volume, "Beeld_Volume"},
+        {Beeld_Calibreren, "Beeld_Calibreren"}, {StatusbarContextMenu, "StatusbarContextMenu"},
+        {ShowMenu, "ShowMenu"}, {ShowToolbar, "ShowToolbar"}, {ShowStatusbar, "ShowStatusbar"},
+        {ShowVolume, "ShowVolume"}, {ShowCalibrate, "ShowCalibrate"}, {LockSystem, "LockSystem"}, {LockA, "LockA"},
+        {LockTemp, "LockTemp"}, {LockHum, "LockHum"}, {LockPress, "LockPress"}, {LockBits, "LockBits"},
+        {LockChannels, "LockChannels"}, {LockSamplerate, "LockSamplerate"}, {LockWaveform, "LockWaveform"},
+        {LockRankfactor, "LockRankfactor"}, {statusBar1, "statusBar1"}, {statusBar2, "statusBar2"},
+        {AUpDown, "AUpDown"}, {TUpDown, "TUpDown"}, {HUpDown, "HUpDown"}, {PUpDown, "PUpDown"}, {Volume, "Volume"},
+        {Calibrate, "Calibrate"}, {Paneel, "Paneel"}, {Dummy, "Dummy"}, {timer1, "timer1"}};
+    // clang-format on
+    for (const auto& [part, name] : names)
+        part->setObjectName(QLatin1String(name));
 
     resize(896, 266 + mainMenu1->sizeHint().height());
 
@@ -295,17 +336,9 @@ void Main::MyInit()
     Settings.LoadLocks();
     ShowLocks();
 
-    // The stored bytes themselves open the file: a name need not be UTF-8.
-    const QByteArray path = Settings.StoredSystem();
-    const bool loaded = path != "Error" && Scala->LoadScala(path.constData());
-    if (loaded) {
-        TakeLoadedScale(path);
+    // After a fall-back the caption stays as laid out.
+    if (Scales.LoadStored(Settings.StoredSystem()))
         SetCaption();
-    } else {
-        Messages::MessageBoxA("Error reading Scala file\nPlease select a valid scale", "Reset to Evenredig",
-                              Messages::StyleOk);
-        SetEqualTemperament();
-    }
 
     // A stored value that would leave keys without a usable pitch gives way to its default.
     Settings.LoadPitchSettings();
@@ -361,53 +394,27 @@ void Main::MyInit()
     PlaceUpDowns();
 }
 
-void Main::SetEqualTemperament()
-{
-    TakeTemperament(Temperament::Equal());
-    statusBar1->SetText(Systeem, "- Evenredig -");
-}
-
-Temperament Main::CurrentTemperament() const
-{
-    Temperament t;
-    std::memcpy(t.Ratios, Pitch.dScale, sizeof t.Ratios);
-    t.Description = SysteemDescription;
-    t.Name = SysteemName;
-    t.Path = SysteemPathName;
-    t.IsUserscale = IsUserscale;
-    return t;
-}
-
-void Main::TakeTemperament(const Temperament& temperament)
+void Main::ShowTemperament(const Temperament& temperament)
 {
     std::memcpy(Pitch.dScale, temperament.Ratios, sizeof Pitch.dScale);
-    SysteemDescription = temperament.Description;
-    statusBar1->SetToolTip(Systeem, ScalaText::Show(SysteemDescription));
-    SysteemName = temperament.Name;
-    statusBar1->SetText(Systeem, ScalaText::Show(SysteemName));
-    SysteemPathName = temperament.Path;
-    IsUserscale = temperament.IsUserscale;
-}
-
-void Main::TakeLoadedScale(const QByteArray& path)
-{
-    TakeTemperament(Temperament::Loaded(*Scala, path));
+    statusBar1->SetToolTip(Systeem, Scales.PanelToolTip());
+    statusBar1->SetText(Systeem, Scales.PanelText());
+    Big->SetTemperament(Scales.PanelText());
 }
 
 void Main::FillEditor()
 {
-    User->SetTemperament(CurrentTemperament());
+    User->SetTemperament(Scales.InForce());
 }
 
 void Main::UpdateAnalysis()
 {
-    emit TemperamentInForce(CurrentTemperament());
+    emit TemperamentInForce(Scales.InForce());
 }
 
 void Main::SetCaption()
 {
-    setWindowTitle("Velmo 8.0 - " + ScalaText::Show(SysteemName) + (IsUserscale ? " - * - " : " - ") +
-                   ScalaText::Show(SysteemDescription));
+    setWindowTitle(Scales.Caption());
 }
 
 void Main::SetCalibrateFromA()
@@ -445,7 +452,7 @@ bool Main::event(QEvent* event)
 
 void Main::User_TemperamentChanged(const Temperament& temperament)
 {
-    TakeTemperament(temperament);
+    Scales.Take(temperament);
     SetCaption();
     // The sounding key goes on at its new pitch.
     ComputeFreqs();
@@ -495,20 +502,12 @@ void Main::statusBar1_PanelClick(int panel, Qt::MouseButton button, int clicks)
             return;
         const QByteArray path = QFile::encodeName(chosen);
         Settings.StoreSystem(path);
-        if (!Scala->LoadScala(path.constData())) {
-            SetEqualTemperament();
-            Messages::MessageBoxA("Error reading Scala file", "Reset to Evenredig", Messages::StyleOk);
-            ComputeFreqs();
-            // The caption and the other windows follow the fall-back too, so
-            // that nothing shows a temperament that is no longer in force.
-            SetCaption();
-            UpdateAnalysis();
-            return;
-        }
-        TakeLoadedScale(path);
+        const bool loaded = Scales.Open(path);
         ComputeFreqs();
+        // The caption and the analysis window follow a fall-back too, so that
+        // nothing shows a temperament that is no longer in force.
         UpdateAnalysis();
-        if (User)
+        if (loaded && User)
             FillEditor();
         SetCaption();
     } else {
@@ -554,6 +553,7 @@ void Main::ShowSetting(SettingsTable::Setting id)
         const int current = Footages::IndexOf(Pitch.RankFactor);
         for (std::size_t i = 0; i < Footages::Count; ++i)
             statusBar2->SetBorder(FootagePanels[i], int(i) == current ? PanelBar::Sunken : PanelBar::Raised);
+        Big->SetFootage(Pitch.RankFactor);
     }
     // A stop or footage the program does not know leaves the panel as it was.
     if (Panels[id] >= 0 && !text.isEmpty())
@@ -647,7 +647,7 @@ void Main::Analyse_Click()
 {
     if (!Anal) {
         Anal = new Analyse;
-        Anal->SetTemperament(CurrentTemperament());
+        Anal->SetTemperament(Scales.InForce());
         connect(this, &Main::TemperamentInForce, Anal, &Analyse::SetTemperament);
     }
     Anal->show();
@@ -697,6 +697,8 @@ void Main::PlayTone(double Freq, int KeyNo)
     else
         Wave->Play(Freq, KeyNo);
     ShowSoundState();
+    KeyScheme.Sounded(KeyNo);
+    Big->SetTone(QString::fromLocal8Bit(Kb->Names[KeyNo]), Freq);
 }
 
 void Main::StopTone()
@@ -705,6 +707,7 @@ void Main::StopTone()
     ShowKeys();
     Sound::sndPlaySoundA(nullptr, 0, 0);
     ShowSoundState();
+    Big->SetTone({}, 0.0);
 }
 
 void Main::ClimateIgnored()
@@ -741,17 +744,11 @@ void Main::Paneel_MouseMove(QPoint position)
         Paneel->setToolTip("Klik links op een toets: toon aan,\nKlik rechts: toon uit.");
 }
 
-void Main::Paneel_KeyDown(int key)
+void Main::Paneel_KeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
-    switch (key) {
-    case Qt::Key_PageUp: GotoKey(Pitch.KeyOn + 12); break;
-    case Qt::Key_PageDown: GotoKey(Pitch.KeyOn - 12); break;
-    case Qt::Key_Right:
-    case Qt::Key_Up: GotoKey(Pitch.KeyOn + 1); break;
-    case Qt::Key_Left:
-    case Qt::Key_Down: GotoKey(Pitch.KeyOn - 1); break;
-    default: break;
-    }
+    if (const KeyCommands::Row* row = KeyCommands::Find(key, modifiers))
+        if (const std::optional<int> target = KeyScheme.Target(*row, Pitch.KeyOn))
+            GotoKey(*target);
 }
 
 void Main::closeEvent(QCloseEvent* event)
@@ -768,9 +765,10 @@ void Main::closeEvent(QCloseEvent* event)
 
 bool Main::eventFilter(QObject* watched, QEvent* event)
 {
-    // Dummy_KeyDown: the keys typed while the manual has the focus.
-    if (watched == Dummy && event->type() == QEvent::KeyPress) {
-        Paneel_KeyDown(static_cast<QKeyEvent*>(event)->key());
+    // Dummy_KeyDown: the keys typed while the manual or the big view has the focus.
+    if ((watched == Dummy || watched == Big) && event->type() == QEvent::KeyPress) {
+        const auto* press = static_cast<QKeyEvent*>(event);
+        Paneel_KeyDown(press->key(), press->modifiers());
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "audio/Waveforms.h"
+#include "keys/KeyCommands.h"
 #include "model/SettingsModel.h"
+#include "model/TemperamentModel.h"
 #include "pitch/Footages.h"
 #include "pitch/PitchListener.h"
 #include "pitch/PitchModel.h"
@@ -16,6 +18,7 @@
 #include <memory>
 
 class Analyse;
+class BigView;
 class DecimalUpDown;
 class Keyboard;
 class KeyboardPanel;
@@ -25,7 +28,6 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QTimer;
-class ScalaIO;
 class TickSlider;
 class Userscale;
 class WaveAudio;
@@ -40,6 +42,18 @@ public:
     explicit Main(QWidget* parent = nullptr);
     ~Main() override;
 
+    // The open dialog of the Systeem panel; returns the chosen path or an empty
+    // text. Tests replace it.
+    std::function<QString()> OpenSysteem;
+
+    // The models in force, for reading.
+    const SettingsModel& Model() const { return Settings; }
+    const TemperamentModel& Temperaments() const { return Scales; }
+    const PitchModel& PitchState() const { return Pitch; }
+    const Keyboard& Keys() const { return *Kb; }
+    const WaveAudio& Audio() const { return *Wave; }
+
+private:
     void SetCaption();
     void ComputeFreqs() { Pitch.ComputeFreqs(); }
     void GetMaxKey() { Pitch.GetMaxKey(); }
@@ -56,26 +70,12 @@ public:
     // The editor changed the temperament: it is in force from now on.
     void User_TemperamentChanged(const Temperament& temperament);
 
-    // The open dialog of the Systeem panel; returns the chosen path or an empty
-    // text. Tests replace it.
-    std::function<QString()> OpenSysteem;
-
     // The records, created once and kept to the end.
     std::unique_ptr<WaveAudio> Wave;
-    std::unique_ptr<ScalaIO> Scala;
     std::unique_ptr<Keyboard> Kb;
     // The pitch state: AValue, TValue, HValue, PValue, SRateValue, GolfvormIndex,
     // RankFactor, dScale, KeyOn, MaxKey and Compass.
     PitchModel Pitch;
-    // The stored settings in force, their locks and views.
-    SettingsModel& Model() { return Settings; }
-
-    // The temperament in force beside its ratios in Pitch.dScale. Bytes of no
-    // declared encoding, shown through ScalaText; the path opens the file as it is.
-    QByteArray SysteemPathName;
-    QByteArray SysteemDescription;
-    QByteArray SysteemName;
-    bool IsUserscale = false;
     int TimerCounter = 50;
     int Vol = 0;
     QPointer<Analyse> Anal;
@@ -144,7 +144,7 @@ private:
     void Beeld_Volume_Click();
     void Beeld_Calibreren_Click();
     void Paneel_MouseDown(Qt::MouseButton button, QPoint position);
-    void Paneel_KeyDown(int key);
+    void Paneel_KeyDown(int key, Qt::KeyboardModifiers modifiers);
 
     void InitializeComponent();
     void MyInit();
@@ -164,12 +164,8 @@ private:
     void ShowSetting(SettingsTable::Setting id);
     void ShowUpDown(DecimalUpDown* upDown);
     void PlaceUpDowns();
-    void SetEqualTemperament();
-    Temperament CurrentTemperament() const;
-    // Ratios, name, description, path and mark in force, shown in the Systeem panel.
-    void TakeTemperament(const Temperament& temperament);
-    // The loaded scale's ratios, name and description become the ones in force.
-    void TakeLoadedScale(const QByteArray& path);
+    // The ratios in force reach the pitches; the Systeem panel shows the temperament.
+    void ShowTemperament(const Temperament& temperament);
     // An open analysis window takes the ratios in force and is drawn again.
     void UpdateAnalysis();
     // The editor takes the temperament in force: ratios, description, name and path.
@@ -180,6 +176,11 @@ private:
     void UpDownChanged(SettingsTable::Setting id);
 
     SettingsModel Settings;
+    // The temperament in force; its ratios are also in Pitch.dScale.
+    TemperamentModel Scales;
+    // The keyboard scheme, and the large display it also works from.
+    KeyCommands KeyScheme;
+    BigView* Big;
     // By setting: its panel of statusBar1 (-1: none), its pop-up field and its lock item.
     std::array<int, SettingsTable::Count> Panels;
     std::array<DecimalUpDown*, SettingsTable::Count> UpDowns{};

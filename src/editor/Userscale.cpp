@@ -157,16 +157,16 @@ void Userscale::InitializeComponent()
     }
     QWidget::setTabOrder(previous, Description);
 
-    QMenu* systeem = menuBar()->addMenu(QStringLiteral("Systeem"));
+    QMenu* systeem = menuBar()->addMenu(QStringLiteral("&Systeem"));
     systeem->setObjectName(QStringLiteral("Systeem"));
-    Nieuw = systeem->addAction(QStringLiteral("Nieuw"));
+    Nieuw = systeem->addAction(QStringLiteral("&Nieuw"));
     systeem->addSeparator();
-    Save = systeem->addAction(QStringLiteral("Opslaan"));
+    Save = systeem->addAction(QStringLiteral("&Opslaan"));
     Save->setEnabled(false);
-    SaveAs = systeem->addAction(QStringLiteral("Opslaan als..."));
+    SaveAs = systeem->addAction(QStringLiteral("Opslaan a&ls..."));
     systeem->addSeparator();
-    PageSetup = systeem->addAction(QStringLiteral("Pagina instellen..."));
-    Print = systeem->addAction(QStringLiteral("Afdrukken..."));
+    PageSetup = systeem->addAction(QStringLiteral("&Pagina instellen..."));
+    Print = systeem->addAction(QStringLiteral("&Afdrukken..."));
     Nieuw->setObjectName(QStringLiteral("Nieuw"));
     Save->setObjectName(QStringLiteral("Save"));
     SaveAs->setObjectName(QStringLiteral("SaveAs"));
@@ -505,5 +505,10 @@ bool Userscale::SaveTo(const char* path) const
 {
     ScalaIO record;
     Edited().ToRecord(record);
-    return record.SaveScala(path);
+    if (record.SaveScala(path))
+        return true;
+    const char* caption =
+        record.GetFailure() == ScalaIO::CannotCreate ? "File could not be opened" : "File could not be written";
+    Messages::MessageBoxA(record.GetFailedPath(), caption, Messages::StyleInformation);
+    return false;
 }

@@ -260,7 +260,8 @@ private slots:
         QCOMPARE(editor->Description->geometry(), QRect(16, 384, 272, 20));
 
         QAction* const items[5] = {editor->Nieuw, editor->Save, editor->SaveAs, editor->PageSetup, editor->Print};
-        const char* const itemTexts[5] = {"Nieuw", "Opslaan", "Opslaan als...", "Pagina instellen...", "Afdrukken..."};
+        const char* const itemTexts[5] = {"&Nieuw", "&Opslaan", "Opslaan a&ls...", "&Pagina instellen...",
+                                          "&Afdrukken..."};
         for (int k = 0; k < 5; ++k) {
             QCOMPARE(items[k]->text(), QString::fromLatin1(itemTexts[k]));
             QCOMPARE(items[k]->isEnabled(), k != 1);
@@ -438,6 +439,20 @@ private slots:
         QCOMPARE(QByteArray(s.W->sSysteemName), QByteArray("Reine"));
         QCOMPARE(QByteArray(s.W->sPathName), QByteArray(""));
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // A file that cannot be written is reported once, by the editor, naming the path.
+    void unwritableFileIsReportedOnce()
+    {
+        RecordingMessageSink messages;
+        QTemporaryDir dir;
+        Session s("Reine", "", true);
+        s.SaveAnswer = dir.path() + "/geen/map/Werk.scl";
+        s.W->SaveAs->trigger();
+        QCOMPARE(messages.Shown.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(messages.Shown[0].Text), s.SaveAnswer);
+        QCOMPARE(messages.Shown[0].Caption, std::string("File could not be opened"));
+        QCOMPARE(messages.Shown[0].Style, 0x1040u);
     }
 
     void saveAsWritesTheFileAndMakesItCurrent_data()

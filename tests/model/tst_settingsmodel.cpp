@@ -75,11 +75,11 @@ private slots:
             uint Bit;
             const char* Item;
         } locks[] = {
-            {SettingsTable::System, 1, "Systeem vast"},       {SettingsTable::A, 2, "A vast"},
-            {SettingsTable::T, 4, "Temperatuur vast"},        {SettingsTable::H, 8, "Vochtigheid vast"},
-            {SettingsTable::P, 16, "Luchtdruk vast"},         {SettingsTable::Bits, 32, "Bits vast"},
-            {SettingsTable::Chan, 64, "Mono / Stereo vast"},  {SettingsTable::Srate, 128, "Samplrate vast"},
-            {SettingsTable::Wave, 256, "Registersoort vast"}, {SettingsTable::Rank, 512, "Voetmaat vast"},
+            {SettingsTable::System, 1, "S&ysteem vast"},       {SettingsTable::A, 2, "&A vast"},
+            {SettingsTable::T, 4, "T&emperatuur vast"},        {SettingsTable::H, 8, "V&ochtigheid vast"},
+            {SettingsTable::P, 16, "&Luchtdruk vast"},         {SettingsTable::Bits, 32, "&Bits vast"},
+            {SettingsTable::Chan, 64, "&Mono / Stereo vast"},  {SettingsTable::Srate, 128, "Sam&plrate vast"},
+            {SettingsTable::Wave, 256, "&Registersoort vast"}, {SettingsTable::Rank, 512, "&Voetmaat vast"},
         };
         for (const auto& lock : locks)
             QTest::newRow(lock.Item) << int(lock.Id) << lock.Bit << QString(lock.Item);
