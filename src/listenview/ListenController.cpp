@@ -73,6 +73,7 @@ ListenController::ListenController(QMainWindow& window, SettingsModel& settings)
     if (on) {
         EnsureListener();
         Hearing->Start(Settings.Input().toStdString());
+        TakeKey(KeyHz);
         ShowProblem();
         ShowDock(true);
     }

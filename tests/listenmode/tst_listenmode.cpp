@@ -194,7 +194,7 @@ private slots:
         w.ToggleListening();
         QCOMPARE(w.Player.Plays, 2);
         QCOMPARE(w.Controller().Target(), 0.0);
-        // a'' sounds again: the image loops at its pitch (at 44100 Hz, 880 Hz).
+        // The last key chosen while listening is the one that sounds.
         QCOMPARE(w.Panel("ToneOn").split(' ', Qt::SkipEmptyParts).value(0), "a''");
         w.ClickKey(33);
         QCOMPARE(w.Player.Plays, 3);

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <memory>
@@ -35,12 +36,12 @@ std::vector<float> Principal(double frequency, double seconds)
     return RenderPipes(s);
 }
 
-// Starts playing samples into the test server's sink; they take their real time.
-std::unique_ptr<QProcess> Play(const std::vector<float>& samples)
+// Starts playing samples into a sink of the test server; they take their real time.
+std::unique_ptr<QProcess> Play(const std::vector<float>& samples, const std::string& sink = Sink())
 {
     auto player = std::make_unique<QProcess>();
     player->start("pacat", {"--playback", "--raw", "--format=float32le", "--channels=1", QString("--rate=%1").arg(Rate),
-                            "-d", QString::fromStdString(Sink())});
+                            "-d", QString::fromStdString(sink)});
     if (!player->waitForStarted(2000))
         return nullptr;
     player->write(reinterpret_cast<const char*>(samples.data()), qint64(samples.size()) * qint64(sizeof(float)));
@@ -63,6 +64,25 @@ struct Longest {
     }
     ~Longest() { QObject::disconnect(Watch); }
 };
+
+// The steady reading heard while samples play into sink.
+Measurement Hear(ListenWindow& w, const std::vector<float>& samples, const std::string& sink)
+{
+    Longest seen(w);
+    std::unique_ptr<QProcess> player = Play(samples, sink);
+    if (!player || !QTest::qWaitFor([&] { return player->state() == QProcess::NotRunning; }, 8000))
+        return {};
+    QTest::qWait(100);
+    return seen.Best;
+}
+
+QString Pactl(const QStringList& arguments)
+{
+    QProcess pactl;
+    pactl.start("pactl", arguments);
+    pactl.waitForFinished(5000);
+    return QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+}
 
 // The entries of the input menu as it shows them when opened.
 QList<QAction*> InputEntries(ListenWindow& w)
@@ -94,7 +114,7 @@ private slots:
         ListenWindow w;
         w.Action("Listen").trigger();
         QVERIFY(w.Controller().Active());
-        QTRY_VERIFY(InputEntries(w).size() >= 1 && InputEntries(w).first()->isCheckable());
+        QTRY_VERIFY(!InputEntries(w).empty() && InputEntries(w).first()->isCheckable());
         const QPointer<QAction> first = InputEntries(w).first();
         QVERIFY2(first->text().endsWith("(standaard)"), qPrintable(first->text()));
         QCOMPARE(first->data().toString().toStdString(), Sink() + ".monitor");
@@ -106,13 +126,7 @@ private slots:
         QCOMPARE(w.Controller().Target(), 440.0);
         QTest::qWait(300);  // the stream opens
         const double cents = 5.0;
-        Longest seen(w);
-        std::unique_ptr<QProcess> player = Play(Principal(440.0 * std::pow(2.0, cents / 1200.0), 3.0));
-        QVERIFY(player);
-        QTRY_VERIFY_WITH_TIMEOUT(player->state() == QProcess::NotRunning, 8000);
-        QTest::qWait(100);
-
-        const Measurement& best = seen.Best;
+        const Measurement best = Hear(w, Principal(440.0 * std::pow(2.0, cents / 1200.0), 3.0), Sink());
         QVERIFY(best.valid);
         QCOMPARE(best.octave, 0);
         QVERIFY2(best.window > 1.0, qPrintable(QString::number(best.window)));
@@ -176,6 +190,41 @@ private slots:
         QCOMPARE(w.Messages.Beeps, beeps);
     }
 
+    // A source chosen from "Invoer" is recorded at the next start, not the server's default.
+    void theChosenSourceIsUsedAtTheNextStart()
+    {
+        const QString second = "velmo_second";
+        const QString module = Pactl({"load-module", "module-null-sink", "sink_name=" + second});
+        QVERIFY2(!module.isEmpty(), "cannot add a second sink");
+        const auto unload = qScopeGuard([&] { Pactl({"unload-module", module}); });
+        const std::string chosen = second.toStdString() + ".monitor";
+        {
+            ListenWindow w;
+            w.Action("Listen").trigger();
+            QTRY_VERIFY(InputEntries(w).size() >= 2 && InputEntries(w).at(1)->isCheckable());
+            QList<QAction*> entries = InputEntries(w);
+            QVERIFY(entries.first()->text().endsWith("(standaard)"));
+            QCOMPARE(entries.first()->data().toString().toStdString(), Sink() + ".monitor");
+            for (QAction* entry : entries)
+                if (entry->data().toString().toStdString() == chosen) {
+                    entry->trigger();
+                    break;
+                }
+            QCOMPARE(Stored("Input").toStdString(), chosen);
+        }
+        ListenWindow w;
+        QTRY_VERIFY(InputEntries(w).size() >= 2);
+        for (QAction* entry : InputEntries(w))
+            QCOMPARE(entry->isChecked(), entry->data().toString().toStdString() == chosen);
+        w.ClickKey(33);
+        QTest::qWait(300);
+        const std::vector<float> pipe = Principal(440.0 * std::pow(2.0, 5.0 / 1200.0), 1.5);
+        QVERIFY(!Hear(w, pipe, Sink()).valid);
+        const Measurement heard = Hear(w, pipe, second.toStdString());
+        QVERIFY(heard.valid);
+        QVERIFY2(std::fabs(heard.cents - 5.0) < 0.5, qPrintable(QString::number(heard.cents)));
+    }
+
     // A stored source the server does not have gives way to its default, plainly
     // shown and without forgetting the choice; choosing another stores it.
     void aMissingSourceFallsBackToTheDefault()
@@ -194,12 +243,9 @@ private slots:
 
         w.ClickKey(33);
         QTest::qWait(300);
-        Longest seen(w);
-        std::unique_ptr<QProcess> player = Play(Principal(440.0, 2.0));
-        QVERIFY(player);
-        QTRY_VERIFY_WITH_TIMEOUT(player->state() == QProcess::NotRunning, 8000);
-        QVERIFY(seen.Best.valid);
-        QVERIFY(std::fabs(seen.Best.cents) < 0.5);
+        const Measurement heard = Hear(w, Principal(440.0, 2.0), Sink());
+        QVERIFY(heard.valid);
+        QVERIFY(std::fabs(heard.cents) < 0.5);
 
         QVERIFY(standard);
         standard->trigger();
