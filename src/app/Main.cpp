@@ -214,7 +214,10 @@ void Main::InitializeComponent()
     column->addWidget(statusBar2);
     CelesteBar = new CelesteBanner(client);
     connect(&Settings, &SettingsModel::Changed, CelesteBar,
-            [this] { CelesteBar->ShowCeleste(Settings.CelesteText()); });
+            [this] {
+                CelesteBar->ShowCeleste(Settings.CelesteText());
+                Big->SetCeleste(Settings.CelesteText());
+            });
     column->addWidget(CelesteBar);
     column->addLayout(middle, 1);
     auto* soundProblem = new ProblemBanner("SoundProblem", client);
@@ -335,6 +338,7 @@ void Main::InitializeComponent()
         return true;
     };
     connect(Listening, &ListenController::Switched, this, [this] { GotoKey(Pitch.KeyOn); });
+    connect(Listening, &ListenController::MeasurementChanged, Big, &BigView::SetMeasurement);
 }
 
 void Main::LoadUpDown(DecimalUpDown* upDown, double value)
