@@ -649,6 +649,7 @@ void Main::SysEdit_Click()
     if (!User) {
         User = new Userscale;
         connect(User, &Userscale::TemperamentChanged, this, &Main::User_TemperamentChanged);
+        connect(User, &Userscale::SettingsWritten, &Settings, &SettingsModel::Noted);
         FillEditor();
     }
     User->show();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "audio/SampleRates.h"
 #include "audio/Waveforms.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -48,7 +50,8 @@ inline constexpr Row Rows[Count] = {
     {P, "P", Type::Double, 1000.0, 900, 1100, 1, 0, 16, "Luchtdruk vast", "P", " hPa."},
     {Bits, "Bits", Type::Dword, 8, 8, 16, 0, 0, 32, "Bits vast", "Bits", ""},
     {Chan, "Chan", Type::Dword, 1, 1, 2, 0, 0, 64, "Mono / Stereo vast", "MS", ""},
-    {Srate, "Srate", Type::Dword, 44100, 22050, 96000, 0, 0, 128, "Samplrate vast", "Samplerate", ""},
+    {Srate, "Srate", Type::Dword, SampleRates::Rows[0], double(std::ranges::min(SampleRates::Rows)),
+     double(std::ranges::max(SampleRates::Rows)), 0, 0, 128, "Samplrate vast", "Samplerate", ""},
     {Wave, "Wave", Type::Dword, 0, 0, Waveforms::Count - 1, 0, 0, 256, "Registersoort vast", "Golfvorm", ""},
     {Rank, "Rank", Type::Dword, 2, 1, 16, 0, 0, 512, "Voetmaat vast", "Voet", ""},
 };

@@ -3,8 +3,8 @@
 
 #include "TemperamentTable.h"
 
+#include "cli/StderrMessageSink.h"
 #include "platform/Messages.h"
-#include "platform/StderrMessageSink.h"
 #include "scala/ScalaIO.h"
 
 #include <clocale>

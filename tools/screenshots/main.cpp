@@ -3,10 +3,10 @@
 // on the command line. Run it under a virtual X display (scripts/screenshots).
 #include "app/Main.h"
 #include "analysis/Analyse.h"
+#include "cli/StderrMessageSink.h"
 #include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
 #include "platform/Messages.h"
-#include "platform/StderrMessageSink.h"
 
 #include <QAction>
 #include <QApplication>

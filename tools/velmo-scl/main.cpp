@@ -1,8 +1,8 @@
 // velmo-scl: reads Scala scale files exactly as Velmo does and prints the
 // twelve notes with the deviation of every fifth and major third from pure.
 
+#include "cli/StderrMessageSink.h"
 #include "platform/Messages.h"
-#include "platform/StderrMessageSink.h"
 #include "scala/ScalaIO.h"
 #include "tuning/IntervalDeviation.h"
 #include "tuning/Notes.h"
