@@ -2,12 +2,12 @@
 // of the capture. Needs the private test server of scripts/test-pulse
 // (PULSE_SERVER, VELMO_TEST_PULSE_SINK): it records the null sink's monitor,
 // into which the program's own player plays.
+#include "ProcessLoad.h"
 #include "sound/PulseCapture.h"
 #include "sound/PulseSoundPlayer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -15,65 +15,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <numbers>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-void Pump(std::chrono::milliseconds time)
-{
-    const auto end = Clock::now() + time;
-    while (Clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(1ms);
-    }
-}
-
-double CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// CPU time of the sound server process, from /proc; negative when unknown.
-double ServerCpuSeconds()
-{
-    const char* runtime = std::getenv("PULSE_RUNTIME_PATH");
-    if (!runtime)
-        return -1;
-    std::ifstream pidFile(std::string(runtime) + "/pid");
-    long pid = 0;
-    if (!(pidFile >> pid))
-        return -1;
-    std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    unsigned long user = 0, system = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            user = std::stoul(field);
-        if (i == 15)
-            system = std::stoul(field);
-    }
-    return double(user + system) / double(sysconf(_SC_CLK_TCK));
-}
+using ProcessLoad::MeasureEventLoop;
+using ProcessLoad::Pump;
 
 // A loud 16-bit mono loop at 48000 Hz: 100 periods of 480 Hz.
 std::vector<unsigned char> LoudImage()
@@ -138,17 +89,7 @@ void BM_CaptureCpu(benchmark::State& state)
     Pump(3000ms);
     for (auto _ : state) {
         samples = wakes = 0;
-        const double cpu = CpuSeconds();
-        const double server = ServerCpuSeconds();
-        const auto start = Clock::now();
-        QEventLoop loop;
-        QTimer::singleShot(10000ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(wall);
-        state.counters["cpu_percent"] = (CpuSeconds() - cpu) / wall * 100;
-        if (server >= 0)
-            state.counters["server_cpu_percent"] = (ServerCpuSeconds() - server) / wall * 100;
+        const double wall = MeasureEventLoop(state, 10000ms);
         state.counters["samples_per_s"] = double(samples) / wall;
         state.counters["wakes_per_s"] = double(wakes) / wall;
     }
@@ -202,11 +143,5 @@ BENCHMARK(BM_ToneReachesTheReader)->UseManualTime()->Iterations(20)->Unit(benchm
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ProcessLoad::Main(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The listener's work on the user-interface thread: its share of a core while
 // a pipe sounds, and the longest single event, a 0.1 s slice caught up at once.
 #include "PipeSynth.h"
+#include "ProcessLoad.h"
 #include "listen/Listener.h"
 #include "listen/SampleSource.h"
 
@@ -92,9 +93,5 @@ BENCHMARK(BM_ListenerSlice)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ProcessLoad::Main(argc, argv);
 }

@@ -5,13 +5,10 @@
 // VELMO_TEST_PULSE_SINK, VELMO_TEST_PULSE_CMD): the times are read off the
 // recording of the null sink's monitor.
 #include "MonitorRecorder.h"
+#include "ProcessLoad.h"
 #include "audio/WaveAudio.h"
 #include "sound/PulseSoundPlayer.h"
 #include "sound/Sound.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -19,28 +16,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
-#include <sstream>
-#include <thread>
 
 #include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
 using Clock = MonitorRecorder::Clock;
 using namespace std::chrono_literals;
-
-// The player is driven from the event loop of this, its user-interface thread.
-void Pump(std::chrono::milliseconds time)
-{
-    const auto end = Clock::now() + time;
-    while (Clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(1ms);
-    }
-}
+using ProcessLoad::MeasureEventLoop;
+using ProcessLoad::Pump;
 
 template <typename Done>
 bool PumpUntil(Done done, std::chrono::milliseconds limit)
@@ -217,41 +202,6 @@ void BM_ToneStopsAtServer(benchmark::State& state)
         [](const std::vector<std::int16_t>& s) { return SilenceAtEnd(s); });
 }
 
-double CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// CPU time of the sound server process, from /proc; negative when unknown.
-double ServerCpuSeconds()
-{
-    const char* runtime = std::getenv("PULSE_RUNTIME_PATH");
-    if (!runtime)
-        return -1;
-    std::ifstream pidFile(std::string(runtime) + "/pid");
-    long pid = 0;
-    if (!(pidFile >> pid))
-        return -1;
-    std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    unsigned long user = 0, system = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            user = std::stoul(field);
-        if (i == 15)
-            system = std::stoul(field);
-    }
-    return double(user + system) / double(sysconf(_SC_CLK_TCK));
-}
-
 // The player's whole process while a tone loops for five seconds, as a share of one core.
 void BM_LoopingCpu(benchmark::State& state)
 {
@@ -263,20 +213,8 @@ void BM_LoopingCpu(benchmark::State& state)
     rig.Recorder.reset();
     rig.Play(rig.Loud);
     Pump(500ms);
-    for (auto _ : state) {
-        const double cpu = CpuSeconds();
-        const double server = ServerCpuSeconds();
-        const auto start = Clock::now();
-        // A real event loop, so the player's own timer counts as it does in the program.
-        QEventLoop loop;
-        QTimer::singleShot(5000ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(wall);
-        state.counters["cpu_percent"] = (CpuSeconds() - cpu) / wall * 100;
-        if (server >= 0)
-            state.counters["server_cpu_percent"] = (ServerCpuSeconds() - server) / wall * 100;
-    }
+    for (auto _ : state)
+        MeasureEventLoop(state, 5000ms);
     rig.Record();
     rig.Player->Stop();
 }
@@ -396,11 +334,5 @@ BENCHMARK(BM_ToneReturnsWithRestartedServer)->UseManualTime()->Iterations(3)->Un
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ProcessLoad::Main(argc, argv);
 }

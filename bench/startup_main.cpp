@@ -3,8 +3,8 @@
 // quit as soon as the window is exposed, so an outside timer measures start-up
 // (and peak memory) side by side.
 #include "app/Main.h"
+#include "cli/StderrMessageSink.h"
 #include "platform/Messages.h"
-#include "platform/StderrMessageSink.h"
 #include "sound/PulseSoundPlayer.h"
 #include "sound/Sound.h"
 

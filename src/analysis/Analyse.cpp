@@ -58,7 +58,7 @@ Analyse::Analyse(QWidget* parent) : QWidget(parent, Qt::Window)
 
 void Analyse::SetTemperament(const Temperament& temperament)
 {
-    std::copy_n(temperament.Ratios, 12, Freqs);
+    std::copy_n(temperament.Ratios, Notes::PerOctave, Freqs);
     update();
 }
 

@@ -686,6 +686,7 @@ void Main::SysEdit_Click()
         User->TuningOctaveBeats = [this](const double* ratios, BeatTable& table) {
             return Settings.Octave().Beats(Pitch, *Kb, ratios, table);
         };
+        connect(User, &Userscale::SettingsWritten, &Settings, &SettingsModel::Noted);
         FillEditor();
     }
     User->show();

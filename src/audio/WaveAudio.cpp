@@ -1,5 +1,6 @@
 #include "audio/WaveAudio.h"
 
+#include "audio/SampleRates.h"
 #include "audio/Waveforms.h"
 #include "platform/VectorState.h"
 #include "settings/SettingsTable.h"
@@ -86,7 +87,7 @@ bool WaveAudio::SetChannels(unsigned nChannels)
 
 bool WaveAudio::SetSampleRate(unsigned Samplerate)
 {
-    if (Samplerate != 22050 && Samplerate != 44100 && Samplerate != 48000 && Samplerate != 96000)
+    if (!SampleRates::Contains(Samplerate))
         return false;
     this->Samplerate = Samplerate;
     Put32(Wave8M.Header + 24, Samplerate);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tuning/Notes.h"
+
 #include <cstdint>
 
 class Keyboard;
@@ -26,7 +28,7 @@ public:
         char Name[16];  // the keys' names joined by '-', e.g. "c'-g'"
     };
 
-    static constexpr std::int32_t OctaveSpan = 12;
+    static constexpr std::int32_t OctaveSpan = Notes::PerOctave;
     static constexpr std::int32_t DefaultLowestKey = 17;  // f, so the octave f..f'
     // 6 fifths + 8 fourths + 9 major thirds + 10 minor thirds + 4 major sixths.
     static constexpr int RowCount = 37;

@@ -385,7 +385,7 @@ void Userscale::SaveAs_Click()
     PathName->setText(ScalaText::Show(sPathName));
     if (!Reg)
         Reg = std::make_unique<RegistryIO>();
-    Reg->SetSystemToRegistry(sPathName);
+    emit SettingsWritten(Reg->SetSystemToRegistry(sPathName));
     emit TemperamentChanged(Edited());
     SetCaption();
 }

@@ -151,6 +151,9 @@ signals:
     // After every change the owner must take over: a cent step, a new
     // temperament, a description edited, a save under a new name.
     void TemperamentChanged(const Temperament& temperament);
+    // The path saved under a new name was stored as the current temperament,
+    // or could not be; the owner shows a failure as it shows its own.
+    void SettingsWritten(bool stored);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -106,7 +106,7 @@ void Keyboard::comp_Coords()
 
     const std::int32_t height = Rectangle.Bottom - Rectangle.Top;
     LowerHeight = height / 3;
-    SharpWidth = OctaveWidth / 12;
+    SharpWidth = OctaveWidth / Notes::PerOctave;
     if (SharpWidth % 2 != 0)
         ++SharpWidth;
     SharpHeight = height - LowerHeight;

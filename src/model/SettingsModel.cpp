@@ -1,5 +1,6 @@
 #include "model/SettingsModel.h"
 
+#include "audio/SampleRates.h"
 #include "audio/WaveAudio.h"
 #include "audio/Waveforms.h"
 #include "pitch/Footages.h"
@@ -232,13 +233,8 @@ SettingsModel::Next SettingsModel::CycleOf(Setting id)
     case Bits: return [](double v) { return v == 16 ? 8.0 : 16.0; };
     case Chan: return [](double v) { return 3.0 - v; };
     case Srate:
-        return [](double v) {
-            const double rates[] = {44100, 48000, 96000, 22050};
-            for (std::size_t i = 0; i < std::size(rates); ++i)
-                if (v == rates[i])
-                    return rates[(i + 1) % std::size(rates)];
-            return v;
-        };
+        return
+            [](double v) { return SampleRates::Contains(uint32_t(v)) ? double(SampleRates::After(uint32_t(v))) : v; };
     case SettingsTable::Wave: return [](double v) { return double((uint32_t(v) + 1) % Waveforms::Count); };
     case Rank:
         return [](double v) {

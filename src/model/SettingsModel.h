@@ -98,6 +98,8 @@ public:
 
     // Empty while the settings file takes every write.
     QString Problem() const { return WriteProblem; }
+    // The outcome of a write to the settings file made elsewhere (the editor's).
+    void Noted(bool stored);
 
 signals:
     // A setting in force changed: its panel shows Text(id) again.
@@ -112,7 +114,6 @@ private:
     static Next CycleOf(SettingsTable::Setting id);
 
     void Store(SettingsTable::Setting id, double value);
-    void Noted(bool stored);
     // Puts value in force; with recompute the pitches and the tone follow.
     void Take(SettingsTable::Setting id, double value, bool recompute);
     // One celeste row into its value, and the offset they make into Pitch.Celeste.

@@ -20,11 +20,11 @@ PitchModel::PitchModel(Keyboard* kb, PitchListener* listener) : Kb(kb), Listener
     EqualTemperament(dScale);
 }
 
-void PitchModel::EqualTemperament(double Ratios[12])
+void PitchModel::EqualTemperament(double Ratios[Notes::PerOctave])
 {
-    const double r = std::exp(std::log(2.0) / 12.0);
+    const double r = std::exp(std::log(2.0) / Notes::PerOctave);
     Ratios[0] = 1.0;
-    for (int i = 1; i < 12; ++i)
+    for (int i = 1; i < Notes::PerOctave; ++i)
         Ratios[i] = Ratios[i - 1] * r;
 }
 
@@ -67,10 +67,10 @@ double PitchModel::GetEnvCorr() const
 
 void PitchModel::FillFreqs(const double* ratios, double* Freqs, double corr) const
 {
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < Notes::PerOctave; ++i)
         Freqs[i] = ratios[i];
-    for (int i = 12; i < Compass; ++i)
-        Freqs[i] = Freqs[i - 12] * 2.0;
+    for (int i = Notes::PerOctave; i < Compass; ++i)
+        Freqs[i] = Freqs[i - Notes::PerOctave] * 2.0;
     const double scale = ((AValue * double(RankFactor)) * corr) / (2.0 * Freqs[ReferenceKey]);
     for (int i = 0; i < Compass; ++i)
         Freqs[i] = Freqs[i] * scale;

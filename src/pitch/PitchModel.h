@@ -3,6 +3,7 @@
 #include "beats/CelesteOffset.h"
 #include "keyboard/Keyboard.h"
 #include "settings/SettingsTable.h"
+#include "tuning/Notes.h"
 
 #include <cstdint>
 
@@ -63,7 +64,7 @@ public:
     static constexpr uint32_t DefaultRank = uint32_t(SettingsTable::Of(SettingsTable::Rank).Default);
 
     // Equal temperament by repeated multiplication of the semitone, C first.
-    static void EqualTemperament(double Ratios[12]);
+    static void EqualTemperament(double Ratios[Notes::PerOctave]);
 
     // Saturation vapour pressure of water in mmHg, by whole degree 0..30 °C.
     static const double VapourPressureTable[31];
@@ -78,7 +79,7 @@ public:
     uint32_t RankFactor = DefaultRank;
     int32_t MaxKey = 0;
     int32_t KeyOn = Keyboard::NoKey;
-    double dScale[12];
+    double dScale[Notes::PerOctave];
     // Detunes the tone, never the key frequencies the tables are computed from.
     CelesteOffset Celeste;
 

@@ -1,12 +1,23 @@
 #include "platform/Messages.h"
 
 #include "platform/MessageSink.h"
-#include "platform/StderrMessageSink.h"
 
 namespace {
-StderrMessageSink defaultSink;
+
+// Nobody to show a message to: a notice counts as read, a question as declined.
+class SilentMessageSink : public MessageSink {
+public:
+    int Show(const std::string&, const std::string&, unsigned style) override
+    {
+        return style == Messages::StyleQuestion ? Messages::IdNo : Messages::IdOk;
+    }
+    void Beep() override {}
+};
+
+SilentMessageSink defaultSink;
 MessageSink* currentSink = &defaultSink;
-}
+
+}  // namespace
 
 int Messages::MessageBoxA(const char* text, const char* caption, unsigned style)
 {

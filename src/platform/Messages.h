@@ -23,7 +23,7 @@ public:
     static void MessageBeep(unsigned type);
 
     // Installs sink (not owned) and returns the previous one; nullptr restores
-    // the default, which writes to standard error and answers No.
+    // the default, which shows nothing and answers as declining: Ok, or No to a question.
     static MessageSink* SetSink(MessageSink* sink);
     static MessageSink* Sink();
 };

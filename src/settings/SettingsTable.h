@@ -1,9 +1,11 @@
 #pragma once
 
+#include "audio/SampleRates.h"
 #include "audio/Waveforms.h"
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -77,7 +79,8 @@ inline constexpr Row Rows[Count] = {
      QT_TRANSLATE_NOOP("SettingsTable", " hPa.")},
     {Bits, "Bits", Type::Dword, 8, 8, 16, 0, 0, 32, QT_TRANSLATE_NOOP("SettingsTable", "&Bits vast"), "Bits", ""},
     {Chan, "Chan", Type::Dword, 1, 1, 2, 0, 0, 64, QT_TRANSLATE_NOOP("SettingsTable", "&Mono / Stereo vast"), "MS", ""},
-    {Srate, "Srate", Type::Dword, 44100, 22050, 96000, 0, 0, 128, QT_TRANSLATE_NOOP("SettingsTable", "Sam&plrate vast"),
+    {Srate, "Srate", Type::Dword, SampleRates::Rows[0], double(std::ranges::min(SampleRates::Rows)),
+     double(std::ranges::max(SampleRates::Rows)), 0, 0, 128, QT_TRANSLATE_NOOP("SettingsTable", "Sam&plrate vast"),
      "Samplerate", ""},
     {Wave, "Wave", Type::Dword, 0, 0, Waveforms::Count - 1, 0, 0, 256,
      QT_TRANSLATE_NOOP("SettingsTable", "&Registersoort vast"), "Golfvorm", ""},

@@ -28,33 +28,8 @@ constexpr auto RetryInterval = 300ms;
 constexpr auto SourceRetryInterval = 1s;
 constexpr int WatchdogMs = 200;
 
-constexpr const char* ProgramName = "Velmo";
-
-class MainloopLock {
-public:
-    explicit MainloopLock(pa_threaded_mainloop* mainloop) : Mainloop(mainloop) { pa_threaded_mainloop_lock(Mainloop); }
-    ~MainloopLock() { pa_threaded_mainloop_unlock(Mainloop); }
-    MainloopLock(const MainloopLock&) = delete;
-    MainloopLock& operator=(const MainloopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* Mainloop;
-};
-
-void Forget(pa_operation* operation)
-{
-    if (operation)
-        pa_operation_unref(operation);
-}
-
-pa_proplist* ProgramProperties()
-{
-    pa_proplist* properties = pa_proplist_new();
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, ProgramName);
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "nl.hollomark.Velmo");
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "velmo");
-    return properties;
-}
+using Lock = PulseConnection::Lock;
+constexpr auto Forget = &PulseConnection::Forget;
 
 void CopyText(char (&to)[512], const char* from)
 {
@@ -63,28 +38,6 @@ void CopyText(char (&to)[512], const char* from)
 
 }  // namespace
 
-void PulseCapture::MainloopDeleter::operator()(pa_threaded_mainloop* mainloop) const
-{
-    pa_threaded_mainloop_stop(mainloop);
-    pa_threaded_mainloop_free(mainloop);
-}
-
-void PulseCapture::ContextDeleter::operator()(pa_context* context) const
-{
-    pa_context_set_state_callback(context, nullptr, nullptr);
-    pa_context_set_subscribe_callback(context, nullptr, nullptr);
-    pa_context_disconnect(context);
-    pa_context_unref(context);
-}
-
-void PulseCapture::StreamDeleter::operator()(pa_stream* stream) const
-{
-    pa_stream_set_state_callback(stream, nullptr, nullptr);
-    pa_stream_set_read_callback(stream, nullptr, nullptr);
-    pa_stream_disconnect(stream);
-    pa_stream_unref(stream);
-}
-
 PulseCapture::PulseCapture(QObject* parent, unsigned rate)
     : QObject(parent),
       SampleRate(rate),
@@ -92,12 +45,8 @@ PulseCapture::PulseCapture(QObject* parent, unsigned rate)
 {
     static_assert(MaxText == 512, "CopyText writes 512-byte fields");
     WakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    Mainloop.reset(pa_threaded_mainloop_new());
-    if (Mainloop && pa_threaded_mainloop_start(Mainloop.get()) < 0)
-        Mainloop.reset();
-    if (!Mainloop || WakeFd < 0) {
-        std::fprintf(stderr, "velmo: no sound input: %s\n", pa_strerror(PA_ERR_INTERNAL));
-        Mainloop.reset();
+    if (!Working()) {
+        Tell(std::string("velmo: no sound input: ") + pa_strerror(PA_ERR_INTERNAL));
         CurrentProblem = NoServerText;
         return;
     }
@@ -108,7 +57,7 @@ PulseCapture::PulseCapture(QObject* parent, unsigned rate)
         Update();
     });
     {
-        MainloopLock lock(Mainloop.get());
+        Lock lock(Server);
         Connect(Clock::now());
     }
     connect(&Watchdog, &QTimer::timeout, this, &PulseCapture::Update);
@@ -119,13 +68,10 @@ PulseCapture::~PulseCapture()
 {
     Watchdog.stop();
     WakeNotifier.reset();
-    if (Mainloop) {
-        {
-            MainloopLock lock(Mainloop.get());
-            Stream.reset();
-            Context.reset();
-        }
-        Mainloop.reset();
+    if (Server.Running()) {
+        Lock lock(Server);
+        Stream.reset();
+        Server.Disconnect();
     }
     if (WakeFd >= 0)
         ::close(WakeFd);
@@ -135,22 +81,22 @@ void PulseCapture::Start(const std::string& source)
 {
     Wanted = true;
     WantedSource = source;
-    if (!Mainloop)
+    if (!Working())
         return;
     const Clock::time_point now = Clock::now();
-    MainloopLock lock(Mainloop.get());
+    Lock lock(Server);
     SourceMissing = false;
-    if (ContextReady())
+    if (Server.Ready())
         OpenStream(now);
 }
 
 void PulseCapture::Stop()
 {
     Wanted = false;
-    if (!Mainloop)
+    if (!Working())
         return;
     {
-        MainloopLock lock(Mainloop.get());
+        Lock lock(Server);
         // One still being created is withdrawn by Watch once the server has confirmed it.
         if (!Stream || pa_stream_get_state(Stream.get()) != PA_STREAM_CREATING)
             Stream.reset();
@@ -161,43 +107,23 @@ void PulseCapture::Stop()
 
 void PulseCapture::RequestSources()
 {
-    if (!Mainloop)
+    if (!Working())
         return;
-    MainloopLock lock(Mainloop.get());
+    Lock lock(Server);
     ListRequested = true;
     ListWanted = true;
-    if (ContextReady() && !ListOutstanding)
+    if (Server.Ready() && !ListOutstanding)
         ListSources();
-}
-
-bool PulseCapture::ContextReady() const
-{
-    return Context && pa_context_get_state(Context.get()) == PA_CONTEXT_READY;
 }
 
 void PulseCapture::Connect(Clock::time_point now)
 {
     Stream.reset();
-    Context.reset();
     Subscribed = false;
     ListOutstanding = false;
     ProbeOutstanding = false;
     ConnectStarted = now;
-
-    pa_proplist* properties = ProgramProperties();
-    Context.reset(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(Mainloop.get()), ProgramName, properties));
-    pa_proplist_free(properties);
-    if (!Context)
-        return;
-    pa_context_set_state_callback(Context.get(), OnContextState, this);
-    pa_context_set_subscribe_callback(
-        Context.get(),
-        [](pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self) {
-            OnSubscription(context, int(type), index, self);
-        },
-        this);
-    // No autospawn: starting a server is the desktop's business, and it could block.
-    pa_context_connect(Context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+    Server.Connect(OnContextState, OnSubscription, this);
 }
 
 void PulseCapture::OpenStream(Clock::time_point now)
@@ -210,10 +136,10 @@ void PulseCapture::OpenStream(Clock::time_point now)
     LastRead.store(now.time_since_epoch().count(), std::memory_order_relaxed);
 
     const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32NE, SampleRate, 1};
-    pa_proplist* properties = ProgramProperties();
-    pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, ProgramName);
-    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "production");
-    Stream.reset(pa_stream_new_with_proplist(Context.get(), ProgramName, &sampleSpec, nullptr, properties));
+    pa_proplist* properties = PulseConnection::ProgramProperties("production");
+    pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, PulseConnection::ProgramName);
+    Stream.reset(
+        pa_stream_new_with_proplist(Server.Context(), PulseConnection::ProgramName, &sampleSpec, nullptr, properties));
     pa_proplist_free(properties);
     if (!Stream)
         return;
@@ -240,8 +166,8 @@ void PulseCapture::ListSources()
     RawCount = 0;
     DefaultSource[0] = '\0';
     // The server answers in order: its default source is known before the list ends.
-    Forget(pa_context_get_server_info(Context.get(), OnServerInfo, this));
-    pa_operation* operation = pa_context_get_source_info_list(Context.get(), OnSourceInfo, this);
+    Forget(pa_context_get_server_info(Server.Context(), OnServerInfo, this));
+    pa_operation* operation = pa_context_get_source_info_list(Server.Context(), OnSourceInfo, this);
     ListOutstanding = operation != nullptr;
     Forget(operation);
 }
@@ -249,13 +175,13 @@ void PulseCapture::ListSources()
 void PulseCapture::Update()
 {
     WakePosted = false;
-    if (!Mainloop)
+    if (!Working())
         return;
     const Clock::time_point now = Clock::now();
     std::string problem;
     bool listed = false;
     {
-        MainloopLock lock(Mainloop.get());
+        Lock lock(Server);
         problem = Watch(now);
         if (ListArrived) {
             ListArrived = false;
@@ -272,14 +198,11 @@ void PulseCapture::Update()
 
 std::string PulseCapture::Watch(Clock::time_point now)
 {
-    const pa_context_state_t state = Context ? pa_context_get_state(Context.get()) : PA_CONTEXT_FAILED;
+    const auto state = pa_context_state_t(Server.State());
     if (!PA_CONTEXT_IS_GOOD(state)) {
         if (!Lost) {
             Lost = true;
-            int error = Context ? pa_context_errno(Context.get()) : PA_ERR_INTERNAL;
-            if (error == PA_OK)
-                error = PA_ERR_CONNECTIONTERMINATED;
-            std::fprintf(stderr, "velmo: no sound input: %s\n", pa_strerror(error));
+            Tell("velmo: no sound input: " + Server.LostReason());
         }
         if (now - ConnectStarted >= RetryInterval)
             Connect(now);
@@ -297,7 +220,7 @@ std::string PulseCapture::Watch(Clock::time_point now)
     }
 
     if (!Subscribed) {
-        Forget(pa_context_subscribe(Context.get(),
+        Forget(pa_context_subscribe(Server.Context(),
                                     pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
                                     nullptr, nullptr));
         Subscribed = true;
@@ -336,7 +259,7 @@ std::string PulseCapture::Watch(Clock::time_point now)
     if (ProbeOutstanding && ProbeAnswered)
         ProbeOutstanding = false;
     if (now - lastRead > QuietLimit && !ProbeOutstanding && now - ProbeSent >= ProbeInterval) {
-        pa_operation* operation = pa_context_get_server_info(Context.get(), OnProbeAnswer, this);
+        pa_operation* operation = pa_context_get_server_info(Server.Context(), OnProbeAnswer, this);
         if (operation) {
             ProbeOutstanding = true;
             ProbeAnswered = false;
@@ -367,9 +290,16 @@ void PulseCapture::ReportProblem(const std::string& problem)
     if (problem == CurrentProblem)
         return;
     if (problem == NoAnswerText)
-        std::fprintf(stderr, "velmo: the sound server does not answer\n");
+        Tell("velmo: the sound server does not answer");
     CurrentProblem = problem;
     emit ProblemChanged();
+}
+
+void PulseCapture::Tell(const std::string& line)
+{
+    // Queued: the constructor tells before anyone listens, and Watch under the mainloop lock.
+    QMetaObject::invokeMethod(
+        this, [this, text = QString::fromStdString(line)] { emit Diagnostic(text); }, Qt::QueuedConnection);
 }
 
 void PulseCapture::Wake()

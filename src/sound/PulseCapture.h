@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sound/PulseConnection.h"
 #include "sound/SampleRing.h"
 
 #include <QObject>
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
 struct pa_source_info;
@@ -88,6 +88,9 @@ signals:
     void SamplesArrived();
     void ProblemChanged();
     void SourcesListed(const std::vector<PulseCapture::Source>& sources);
+    // A line for the program's error output ("velmo: ..."), once per event; the
+    // program decides where it goes.
+    void Diagnostic(const QString& line);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -100,26 +103,18 @@ private:
         bool Monitor;
     };
 
-    struct MainloopDeleter {
-        void operator()(pa_threaded_mainloop* mainloop) const;
-    };
-    // Both must run under the mainloop lock; they detach the callbacks first.
-    struct ContextDeleter {
-        void operator()(pa_context* context) const;
-    };
-    struct StreamDeleter {
-        void operator()(pa_stream* stream) const;
-    };
-
     // On the user-interface thread: acts on what the callbacks copied and on the clock.
     void Update();
     void ReportProblem(const std::string& problem);
+    // Sends line as Diagnostic from the event loop.
+    void Tell(const std::string& line);
+    // The mainloop runs and the user-interface thread can be woken.
+    bool Working() const { return Server.Running() && WakeFd >= 0; }
 
     // These run on the user-interface thread with the mainloop lock held.
     void Connect(Clock::time_point now);
     void OpenStream(Clock::time_point now);
     void ListSources();
-    bool ContextReady() const;
     std::string Watch(Clock::time_point now);
     std::vector<Source> CopySources() const;
 
@@ -136,9 +131,8 @@ private:
     const unsigned SampleRate;
     SampleRing Ring{RingCapacity};
 
-    std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> Mainloop;
-    std::unique_ptr<pa_context, ContextDeleter> Context;
-    std::unique_ptr<pa_stream, StreamDeleter> Stream;
+    PulseConnection Server;
+    PulseConnection::Stream Stream;
     int WakeFd = -1;
     std::unique_ptr<QSocketNotifier> WakeNotifier;
     QTimer Watchdog;

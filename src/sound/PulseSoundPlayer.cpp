@@ -1,5 +1,7 @@
 #include "sound/PulseSoundPlayer.h"
 
+#include "audio/SampleRates.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -29,7 +31,8 @@ constexpr auto ProbeInterval = 200ms;
 constexpr auto RetryInterval = 300ms;
 constexpr int WatchdogMs = 200;
 
-constexpr const char* ProgramName = "Velmo";
+// What the server files the tone under.
+constexpr const char* MediaRole = "music";
 
 std::uint32_t ReadLe32(const unsigned char* p)
 {
@@ -46,32 +49,8 @@ bool HasId(const unsigned char* p, const char* id)
     return std::memcmp(p, id, 4) == 0;
 }
 
-class MainloopLock {
-public:
-    explicit MainloopLock(pa_threaded_mainloop* mainloop) : Mainloop(mainloop) { pa_threaded_mainloop_lock(Mainloop); }
-    ~MainloopLock() { pa_threaded_mainloop_unlock(Mainloop); }
-    MainloopLock(const MainloopLock&) = delete;
-    MainloopLock& operator=(const MainloopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* Mainloop;
-};
-
-void Forget(pa_operation* operation)
-{
-    if (operation)
-        pa_operation_unref(operation);
-}
-
-pa_proplist* ProgramProperties()
-{
-    pa_proplist* properties = pa_proplist_new();
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, ProgramName);
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "nl.hollomark.Velmo");
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "velmo");
-    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "music");
-    return properties;
-}
+using Lock = PulseConnection::Lock;
+constexpr auto Forget = &PulseConnection::Forget;
 
 void FillVolume(pa_cvolume& volume, unsigned channels, std::uint32_t leftAndRight)
 {
@@ -84,44 +63,19 @@ void FillVolume(pa_cvolume& volume, unsigned channels, std::uint32_t leftAndRigh
 
 }  // namespace
 
-void PulseSoundPlayer::MainloopDeleter::operator()(pa_threaded_mainloop* mainloop) const
-{
-    pa_threaded_mainloop_stop(mainloop);
-    pa_threaded_mainloop_free(mainloop);
-}
-
-void PulseSoundPlayer::ContextDeleter::operator()(pa_context* context) const
-{
-    pa_context_set_state_callback(context, nullptr, nullptr);
-    pa_context_set_subscribe_callback(context, nullptr, nullptr);
-    pa_context_disconnect(context);
-    pa_context_unref(context);
-}
-
-void PulseSoundPlayer::StreamDeleter::operator()(pa_stream* stream) const
-{
-    pa_stream_set_state_callback(stream, nullptr, nullptr);
-    pa_stream_set_write_callback(stream, nullptr, nullptr);
-    pa_stream_disconnect(stream);
-    pa_stream_unref(stream);
-}
-
 PulseSoundPlayer::PulseSoundPlayer(QObject* parent)
 {
     setParent(parent);
     Loops[0] = std::make_unique<unsigned char[]>(LoopCapacity);
     Loops[1] = std::make_unique<unsigned char[]>(LoopCapacity);
 
-    Mainloop.reset(pa_threaded_mainloop_new());
-    if (Mainloop && pa_threaded_mainloop_start(Mainloop.get()) < 0)
-        Mainloop.reset();
-    if (!Mainloop) {
+    if (!Server.Running()) {
         Tell(std::string("velmo: no sound server: ") + pa_strerror(PA_ERR_INTERNAL));
         CurrentProblem = NoServerText;
         return;
     }
     {
-        MainloopLock lock(Mainloop.get());
+        Lock lock(Server);
         Connect(Clock::now());
     }
     connect(&Watchdog, &QTimer::timeout, this, &PulseSoundPlayer::Update);
@@ -131,14 +85,11 @@ PulseSoundPlayer::PulseSoundPlayer(QObject* parent)
 PulseSoundPlayer::~PulseSoundPlayer()
 {
     Watchdog.stop();
-    if (!Mainloop)
+    if (!Server.Running())
         return;
-    {
-        MainloopLock lock(Mainloop.get());
-        Stream.reset();
-        Context.reset();
-    }
-    Mainloop.reset();
+    Lock lock(Server);
+    Stream.reset();
+    Server.Disconnect();
 }
 
 std::uint32_t PulseSoundPlayer::WordToVolume(std::uint32_t word)
@@ -180,7 +131,7 @@ bool PulseSoundPlayer::ParseImage(const unsigned char* image, std::size_t size, 
         return false;
     if (bits != 8 && bits != 16)
         return false;
-    if (rate != 22050 && rate != 44100 && rate != 48000 && rate != 96000)
+    if (!SampleRates::Contains(rate))
         return false;
     if (blockSize != channels * bits / 8 || byteRate != rate * blockSize)
         return false;
@@ -197,7 +148,7 @@ bool PulseSoundPlayer::PlayLoop(const unsigned char* image, std::size_t size)
     LoopFormat format;
     const unsigned char* data = nullptr;
     std::size_t bytes = 0;
-    if (!ParseImage(image, size, format, data, bytes) || !Mainloop)
+    if (!ParseImage(image, size, format, data, bytes) || !Server.Running())
         return false;
 
     // The feeder never reads the spare buffer, so it is filled without the lock.
@@ -205,7 +156,7 @@ bool PulseSoundPlayer::PlayLoop(const unsigned char* image, std::size_t size)
     std::memcpy(Loops[spare].get(), data, bytes);
 
     const Clock::time_point now = Clock::now();
-    MainloopLock lock(Mainloop.get());
+    Lock lock(Server);
     Playing = spare;
     LoopBytes = bytes;
     Position = 0;
@@ -219,7 +170,7 @@ bool PulseSoundPlayer::PlayLoop(const unsigned char* image, std::size_t size)
         if (Corked)
             Forget(pa_stream_cork(Stream.get(), 0, nullptr, nullptr));
         Corked = false;
-    } else if (ContextReady()) {
+    } else if (Server.Ready()) {
         // Another format needs a stream of its own; it asks for the tone once it is open.
         OpenStream(now);
     }
@@ -229,9 +180,9 @@ bool PulseSoundPlayer::PlayLoop(const unsigned char* image, std::size_t size)
 
 void PulseSoundPlayer::Stop()
 {
-    if (!Mainloop)
+    if (!Server.Running())
         return;
-    MainloopLock lock(Mainloop.get());
+    Lock lock(Server);
     Sounding = false;
     if (StreamReady() && !Corked) {
         Forget(pa_stream_cork(Stream.get(), 1, nullptr, nullptr));
@@ -250,9 +201,9 @@ void PulseSoundPlayer::SetVolume(std::uint32_t leftAndRight)
     LastVolume = leftAndRight;
     VolumeKnown = true;
     ++SetCount;
-    if (!Mainloop)
+    if (!Server.Running())
         return;
-    MainloopLock lock(Mainloop.get());
+    Lock lock(Server);
     VolumeUnsent = true;
     if (StreamReady() && StreamIndexKnown)
         SendVolume();
@@ -263,40 +214,20 @@ std::string PulseSoundPlayer::Problem() const
     return CurrentProblem;
 }
 
-bool PulseSoundPlayer::ContextReady() const
-{
-    return Context && pa_context_get_state(Context.get()) == PA_CONTEXT_READY;
-}
-
 bool PulseSoundPlayer::StreamReady() const
 {
-    return ContextReady() && Stream && pa_stream_get_state(Stream.get()) == PA_STREAM_READY;
+    return Server.Ready() && Stream && pa_stream_get_state(Stream.get()) == PA_STREAM_READY;
 }
 
 void PulseSoundPlayer::Connect(Clock::time_point now)
 {
     Stream.reset();
-    Context.reset();
     StreamIndexKnown = false;
     Subscribed = false;
     ProbeOutstanding = false;
     QueryOutstanding = false;
     ConnectStarted = now;
-
-    pa_proplist* properties = ProgramProperties();
-    Context.reset(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(Mainloop.get()), ProgramName, properties));
-    pa_proplist_free(properties);
-    if (!Context)
-        return;
-    pa_context_set_state_callback(Context.get(), OnContextState, this);
-    pa_context_set_subscribe_callback(
-        Context.get(),
-        [](pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self) {
-            OnSubscription(context, int(type), index, self);
-        },
-        this);
-    // No autospawn: starting a server is the desktop's business, and it could block.
-    pa_context_connect(Context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+    Server.Connect(OnContextState, OnSubscription, this, MediaRole);
 }
 
 void PulseSoundPlayer::OpenStream(Clock::time_point now)
@@ -315,9 +246,10 @@ void PulseSoundPlayer::OpenStream(Clock::time_point now)
     pa_channel_map map;
     pa_channel_map_init_auto(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT);
 
-    pa_proplist* properties = ProgramProperties();
-    pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, ProgramName);
-    Stream.reset(pa_stream_new_with_proplist(Context.get(), ProgramName, &sampleSpec, &map, properties));
+    pa_proplist* properties = PulseConnection::ProgramProperties(MediaRole);
+    pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, PulseConnection::ProgramName);
+    Stream.reset(
+        pa_stream_new_with_proplist(Server.Context(), PulseConnection::ProgramName, &sampleSpec, &map, properties));
     pa_proplist_free(properties);
     if (!Stream)
         return;
@@ -354,7 +286,7 @@ void PulseSoundPlayer::SendVolume()
 {
     pa_cvolume volume;
     FillVolume(volume, StreamFormat.Channels, LastVolume);
-    Forget(pa_context_set_sink_input_volume(Context.get(), StreamIndex, &volume, nullptr, nullptr));
+    Forget(pa_context_set_sink_input_volume(Server.Context(), StreamIndex, &volume, nullptr, nullptr));
     VolumeUnsent = false;
 }
 
@@ -370,13 +302,13 @@ void PulseSoundPlayer::WriteAhead()
 void PulseSoundPlayer::Update()
 {
     WakePosted = false;
-    if (!Mainloop)
+    if (!Server.Running())
         return;
     const Clock::time_point now = Clock::now();
     std::string problem;
     bool volumeChanged = false;
     {
-        MainloopLock lock(Mainloop.get());
+        Lock lock(Server);
         problem = Watch(now);
         if (InfoArrived) {
             InfoArrived = false;
@@ -403,14 +335,11 @@ void PulseSoundPlayer::Update()
 
 std::string PulseSoundPlayer::Watch(Clock::time_point now)
 {
-    const pa_context_state_t state = Context ? pa_context_get_state(Context.get()) : PA_CONTEXT_FAILED;
+    const auto state = pa_context_state_t(Server.State());
     if (!PA_CONTEXT_IS_GOOD(state)) {
         if (!Lost) {
             Lost = true;
-            int error = Context ? pa_context_errno(Context.get()) : PA_ERR_INTERNAL;
-            if (error == PA_OK)
-                error = PA_ERR_CONNECTIONTERMINATED;
-            Tell(std::string("velmo: no sound server: ") + pa_strerror(error));
+            Tell("velmo: no sound server: " + Server.LostReason());
         }
         if (now - ConnectStarted >= RetryInterval)
             Connect(now);
@@ -424,7 +353,7 @@ std::string PulseSoundPlayer::Watch(Clock::time_point now)
     Lost = false;
 
     if (!Subscribed) {
-        Forget(pa_context_subscribe(Context.get(), PA_SUBSCRIPTION_MASK_SINK_INPUT, nullptr, nullptr));
+        Forget(pa_context_subscribe(Server.Context(), PA_SUBSCRIPTION_MASK_SINK_INPUT, nullptr, nullptr));
         Subscribed = true;
     }
     const pa_stream_state_t streamState = Stream ? pa_stream_get_state(Stream.get()) : PA_STREAM_FAILED;
@@ -451,7 +380,8 @@ std::string PulseSoundPlayer::Watch(Clock::time_point now)
             SendVolume();
         if (VolumeEvent && !QueryOutstanding) {
             VolumeEvent = false;
-            pa_operation* operation = pa_context_get_sink_input_info(Context.get(), StreamIndex, OnSinkInputInfo, this);
+            pa_operation* operation =
+                pa_context_get_sink_input_info(Server.Context(), StreamIndex, OnSinkInputInfo, this);
             if (operation) {
                 QueryOutstanding = true;
                 QuerySetCount = SetCount;
@@ -464,7 +394,7 @@ std::string PulseSoundPlayer::Watch(Clock::time_point now)
         ProbeOutstanding = false;
     // A sounding stream asks for samples all the time; only a quiet one needs asking.
     if (!Sounding && !ProbeOutstanding && now - ProbeSent >= ProbeInterval) {
-        pa_operation* operation = pa_context_get_server_info(Context.get(), OnServerInfo, this);
+        pa_operation* operation = pa_context_get_server_info(Server.Context(), OnServerInfo, this);
         if (operation) {
             ProbeOutstanding = true;
             ProbeAnswered = false;

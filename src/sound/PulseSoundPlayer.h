@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sound/PulseConnection.h"
 #include "sound/SoundPlayer.h"
 
 #include <QTimer>
@@ -11,7 +12,6 @@
 #include <memory>
 #include <string>
 
-struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
 struct pa_sink_input_info;
@@ -70,17 +70,6 @@ private:
         bool operator==(const LoopFormat&) const = default;
     };
 
-    struct MainloopDeleter {
-        void operator()(pa_threaded_mainloop* mainloop) const;
-    };
-    // Both must run under the mainloop lock; they detach the callbacks first.
-    struct ContextDeleter {
-        void operator()(pa_context* context) const;
-    };
-    struct StreamDeleter {
-        void operator()(pa_stream* stream) const;
-    };
-
     static bool ParseImage(const unsigned char* image, std::size_t size, LoopFormat& format, const unsigned char*& data,
                            std::size_t& dataBytes);
 
@@ -91,7 +80,6 @@ private:
     // These run on the user-interface thread with the mainloop lock held.
     void Connect(Clock::time_point now);
     void OpenStream(Clock::time_point now);
-    bool ContextReady() const;
     bool StreamReady() const;
     void SendVolume();
     std::string Watch(Clock::time_point now);
@@ -109,9 +97,8 @@ private:
     // firstSeek is the pa_seek_mode_t of the first piece written; the rest follow it.
     void Feed(pa_stream* stream, std::size_t bytes, int firstSeek);
 
-    std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> Mainloop;
-    std::unique_ptr<pa_context, ContextDeleter> Context;
-    std::unique_ptr<pa_stream, StreamDeleter> Stream;
+    PulseConnection Server;
+    PulseConnection::Stream Stream;
     QTimer Watchdog;
     std::atomic<bool> WakePosted{false};
 

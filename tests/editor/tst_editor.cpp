@@ -146,6 +146,17 @@ struct Session {
         W->repaint();
     }
 
+    // Prints through "Print" into the PDF file path, the print dialog answered at once.
+    void PrintTo(const QString& path)
+    {
+        W->printDialog1 = [path](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            return true;
+        };
+        W->Print->trigger();
+    }
+
     void Close()
     {
         W->close();
@@ -628,12 +639,7 @@ private slots:
         Session s("Werk", "", false, JustRatios);
         std::strcpy(s.W->sDescription, "Reine stemming");
         const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
-        s.W->printDialog1 = [&](QPrinter& printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
-        };
-        s.W->Print->trigger();
+        s.PrintTo(pdf);
         QVERIFY(messages.Shown.empty());
 
         QProcess process;
@@ -655,12 +661,7 @@ private slots:
         QCOMPARE(lines, expected);
 
         // A page that cannot be written is reported.
-        s.W->printDialog1 = [&](QPrinter& printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(dir.filePath(QStringLiteral("missing/page.pdf")));
-            return true;
-        };
-        s.W->Print->trigger();
+        s.PrintTo(dir.filePath(QStringLiteral("missing/page.pdf")));
         QCOMPARE(messages.Shown.size(), size_t(1));
         QCOMPARE(messages.Shown[0].Text, std::string("Print mislukt"));
         QCOMPARE(messages.Shown[0].Caption, std::string());
@@ -695,13 +696,8 @@ private slots:
             return true;
         };
         const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
-        s.W->printDialog1 = [&](QPrinter& printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
-        };
         s.W->PageSetup->trigger();
-        s.W->Print->trigger();
+        s.PrintTo(pdf);
 
         const QString boxes = Poppler("pdftotext", {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
         if (boxes.isEmpty())
@@ -739,12 +735,7 @@ private slots:
         QTemporaryDir dir;
         Session s;
         const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
-        s.W->printDialog1 = [&](QPrinter& printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
-        };
-        s.W->Print->trigger();
+        s.PrintTo(pdf);
         const QString fonts = Poppler("pdffonts", {pdf});
         if (fonts.isEmpty())
             QSKIP("pdffonts is not installed");

@@ -96,7 +96,7 @@ private slots:
         double fifths[12];
         TemperamentTable::FifthCents(t, fifths);
         for (int i = 0; i < 12; ++i) {
-            const int lower = TemperamentTable::CircleNote(i), upper = TemperamentTable::CircleNote(i + 1);
+            const int lower = Notes::CircleOfFifths(i), upper = Notes::CircleOfFifths(i + 1);
             const double read =
                 IntervalDeviation::Cents(scale.Ratios[lower], scale.Ratios[upper], IntervalDeviation::PureFifth);
             QVERIFY2(std::fabs(read - fifths[i]) < 0.001, qPrintable(QString("%1-%2: %3 instead of %4")
@@ -224,7 +224,7 @@ private slots:
         QVERIFY(ours.LoadScala((shippedFolder() + "/" + file).toLocal8Bit().constData()));
         QVERIFY(theirs.LoadScala(archivePath.toLocal8Bit().constData()));
         for (int i = 0; i < 12; ++i) {
-            const int lower = TemperamentTable::CircleNote(i), upper = TemperamentTable::CircleNote(i + 1);
+            const int lower = Notes::CircleOfFifths(i), upper = Notes::CircleOfFifths(i + 1);
             const double a = IntervalDeviation::Cents(ours.Ratios[lower], ours.Ratios[upper], 1.5);
             const double b = IntervalDeviation::Cents(theirs.Ratios[lower], theirs.Ratios[upper], 1.5);
             QVERIFY2(std::fabs(a - b) < 0.01, qPrintable(QString("%1-%2").arg(NoteNames[lower], NoteNames[upper])));

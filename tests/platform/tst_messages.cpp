@@ -1,3 +1,4 @@
+#include "cli/StderrMessageSink.h"
 #include "common/VelmoTest.h"
 #include "platform/Messages.h"
 #include "widgets/DialogMessageSink.h"
@@ -122,21 +123,33 @@ private slots:
         QVERIFY(!seen.Owned);
     }
 
-    // Without a sink of its own the program writes one line per message to
-    // standard error and answers every question No.
-    void defaultSinkWritesLinesAndAnswersNo()
+    // Without a sink of its own nothing is written anywhere and a question is
+    // declined; the command-line programs install one that writes a line per message.
+    void sinkWithoutWindows_data()
     {
-        MessageSink* before = Messages::SetSink(nullptr);
+        QTest::addColumn<bool>("commandLine");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("none installed") << false << QByteArray();
+        QTest::newRow("command line") << true
+                                      << QByteArray("velmo-x: Velmo: Wilt u de wijzigingen opslaan?\n"
+                                                    "velmo-x: Print: Print mislukt\n\a");
+    }
+    void sinkWithoutWindows()
+    {
+        QFETCH(bool, commandLine);
+        QFETCH(QByteArray, written);
+        StderrMessageSink lines("velmo-x: ");
+        MessageSink* before = Messages::SetSink(commandLine ? &lines : nullptr);
         int question = 0, plain = 0;
-        const QByteArray written = StandardError([&] {
-            question = Messages::MessageBoxA("Wilt u de wijzigingen\nopslaan?", "Velmo", 36);
-            plain = Messages::MessageBoxA("Print mislukt", "Print", 0);
+        const QByteArray output = StandardError([&] {
+            question = Messages::MessageBoxA("Wilt u de wijzigingen\nopslaan?", "Velmo", Messages::StyleQuestion);
+            plain = Messages::MessageBoxA("Print mislukt", "Print", Messages::StyleOk);
             Messages::MessageBeep(48);
         });
         Messages::SetSink(before);
-        QCOMPARE(question, 7);
-        QCOMPARE(plain, 1);
-        QCOMPARE(written, QByteArray("Velmo: Wilt u de wijzigingen opslaan?\nPrint: Print mislukt\n\a"));
+        QCOMPARE(question, Messages::IdNo);
+        QCOMPARE(plain, Messages::IdOk);
+        QCOMPARE(output, written);
     }
 };
 

@@ -56,7 +56,9 @@ class TestStoredAtStartUp : public QObject {
 private slots:
     void init() { VelmoTest::ClearSettings(); }
 
-    void unusablePitchSettingsGiveWay_data()
+    // A stored value the program cannot use gives way with a message: a pitch
+    // setting to its default, a format to the one in force before.
+    void unusableStoredValuesGiveWay_data()
     {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QStringList>("messages");
@@ -64,23 +66,39 @@ private slots:
         QTest::addColumn<QString>("p");
         QTest::addColumn<QString>("voet");
         QTest::addColumn<double>("reference");
+        QTest::addColumn<int>("keys");
         const QString pGone = "GetPFromRegistry: Opgeslagen luchtdruk onbruikbaar\nStandaardwaarde 1000 hPa. gebruikt";
         const QString aGone = "GetAFromRegistry: Opgeslagen A onbruikbaar\nStandaardwaarde 440 Hz gebruikt";
         const QString rankGone = "GetRankFromRegistry: Opgeslagen voetmaat onbruikbaar\nStandaardwaarde 8 vt. gebruikt";
         QTest::newRow("P 0") << QByteArray("P=0\n") << QStringList{pGone} << "440 Hz"
                              << "1000 hPa."
-                             << "8 vt." << 440.0;
+                             << "8 vt." << 440.0 << 56;
         QTest::newRow("A 0 and Rank 0") << QByteArray("A=0\nRank=0\n") << QStringList{aGone, rankGone} << "440 Hz"
                                         << "1000 hPa."
-                                        << "8 vt." << 440.0;
+                                        << "8 vt." << 440.0 << 56;
         QTest::newRow("A -440 at 4'") << QByteArray("A=-440\nRank=4\n") << QStringList{aGone} << "440 Hz"
                                       << "1000 hPa."
-                                      << "4 vt." << 880.0;
+                                      << "4 vt." << 880.0 << 56;
         QTest::newRow("odd but usable values stay") << QByteArray("A=500\nP=-1000\nH=0\n") << QStringList{} << "500 Hz"
                                                     << "-1000 hPa."
-                                                    << "8 vt." << 0.0;
+                                                    << "8 vt." << 0.0 << 56;
+        // A stored format the tone cannot take is refused; the tone keeps the one in force before.
+        const QString noChannels = "SetChannels: Illegal parameter", noRate = "SetSamplerate: Illegal parameter";
+        QTest::newRow("usable format") << QByteArray("Chan=2\nSrate=48000\n") << QStringList{} << "440 Hz"
+                                       << "1000 hPa."
+                                       << "8 vt." << 440.0 << 56;
+        QTest::newRow("three channels") << QByteArray("Chan=3\n") << QStringList{noChannels} << "440 Hz"
+                                        << "1000 hPa."
+                                        << "8 vt." << 440.0 << 56;
+        QTest::newRow("odd rate") << QByteArray("Srate=32000\n") << QStringList{noRate} << "440 Hz"
+                                  << "1000 hPa."
+                                  << "8 vt." << 440.0 << 56;
+        // The refused rate stays in the panel and leaves no key below its playable limit.
+        QTest::newRow("both") << QByteArray("Chan=0\nSrate=1\n") << QStringList{noChannels, noRate} << "440 Hz"
+                              << "1000 hPa."
+                              << "8 vt." << 440.0 << 0;
     }
-    void unusablePitchSettingsGiveWay()
+    void unusableStoredValuesGiveWay()
     {
         QFETCH(QByteArray, stored);
         QFETCH(QStringList, messages);
@@ -101,42 +119,13 @@ private slots:
         QTEST(panelText(m, "Voet"), "voet");
         for (int key = 0; key < 56; ++key)
             QVERIFY(std::isfinite(m.Keys().Freqs[key]) && m.Keys().Freqs[key] > 0);
-        QCOMPARE(m.PitchState().MaxKey, 56);
+        QTEST(int(m.PitchState().MaxKey), "keys");
         if (reference > 0)
             QCOMPARE(m.Keys().Freqs[33], reference);
         // The store keeps what it holds; the default is only in force.
         QFile file(VelmoTest::SettingsFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), "[General]\n" + stored);
-    }
-
-    // A stored format the tone cannot take is refused with a message, and the
-    // tone keeps the one in force before.
-    void illegalStoredFormatIsRefused_data()
-    {
-        QTest::addColumn<QByteArray>("stored");
-        QTest::addColumn<QStringList>("messages");
-        QTest::newRow("usable") << QByteArray("Chan=2\nSrate=48000\n") << QStringList{};
-        QTest::newRow("three channels") << QByteArray("Chan=3\n") << QStringList{"SetChannels: Illegal parameter"};
-        QTest::newRow("odd rate") << QByteArray("Srate=32000\n") << QStringList{"SetSamplerate: Illegal parameter"};
-        QTest::newRow("both") << QByteArray("Chan=0\nSrate=1\n")
-                              << QStringList{"SetChannels: Illegal parameter", "SetSamplerate: Illegal parameter"};
-    }
-    void illegalStoredFormatIsRefused()
-    {
-        QFETCH(QByteArray, stored);
-        QFETCH(QStringList, messages);
-        writeSettings(stored);
-        RecordingMessageSink sink;
-        RecordingSoundPlayer player;
-        Main m;
-        QStringList shown;
-        for (const RecordingMessageSink::Message& message : sink.Shown)
-            if (message.Text != NoScale) {
-                shown += QString::fromStdString(message.Caption + ": " + message.Text);
-                QCOMPARE(message.Style, 48u);
-            }
-        QCOMPARE(shown, messages);
     }
 
     // Settings that cannot be stored are said once, in a bar of the window,

@@ -122,14 +122,14 @@ double TemperamentTable::CommaCents(Comma comma)
     return 0.0;
 }
 
-void TemperamentTable::FifthCents(const Temperament& t, double cents[12])
+void TemperamentTable::FifthCents(const Temperament& t, double cents[Notes::PerOctave])
 {
     if (t.ByNotes()) {
-        double ratios[12];
+        double ratios[Notes::PerOctave];
         NoteRatios(t, ratios);
-        for (int i = 0; i < 12; ++i) {
-            const double lower = ratios[CircleNote(i)];
-            double upper = ratios[CircleNote(i + 1)];
+        for (int i = 0; i < Notes::PerOctave; ++i) {
+            const double lower = ratios[Notes::CircleOfFifths(i)];
+            double upper = ratios[Notes::CircleOfFifths(i + 1)];
             if (upper < lower)
                 upper *= 2.0;
             cents[i] = log2Cents(upper / lower) - fifthCents();
@@ -141,7 +141,7 @@ void TemperamentTable::FifthCents(const Temperament& t, double cents[12])
     // Rest fifths take whatever the defined ones leave of closing that gap.
     double defined = 0.0;
     int rests = 0;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < Notes::PerOctave; ++i) {
         const Tempering& f = t.Fifths[i];
         if (f.Of == Comma::Rest) {
             ++rests;
@@ -152,31 +152,31 @@ void TemperamentTable::FifthCents(const Temperament& t, double cents[12])
         }
     }
     const double share = rests ? (-CommaCents(Comma::Pythagorean) - defined) / rests : 0.0;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < Notes::PerOctave; ++i)
         if (t.Fifths[i].Of == Comma::Rest)
             cents[i] = share;
 }
 
-void TemperamentTable::NoteRatios(const Temperament& t, double ratios[12])
+void TemperamentTable::NoteRatios(const Temperament& t, double ratios[Notes::PerOctave])
 {
     if (t.ByNotes()) {
-        for (int k = 0; k < 12; ++k)
+        for (int k = 0; k < Notes::PerOctave; ++k)
             ratios[k] = double(t.Notes[k].Numerator) / double(t.Notes[k].Denominator);
         return;
     }
 
     // Up the circle from C, one tempered fifth at a time; untempered fifths stay
     // exact 3/2 products so that Pythagorean notes are written as fractions.
-    double cents[12];
+    double cents[Notes::PerOctave];
     FifthCents(t, cents);
     double note = 1.0;
     ratios[0] = 1.0;
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < Notes::PerOctave - 1; ++i) {
         note *= 1.5;
         if (cents[i] != 0.0)
             note *= std::pow(2.0, cents[i] / 1200.0);
         while (note >= 2.0)
             note /= 2.0;
-        ratios[CircleNote(i + 1)] = note;
+        ratios[Notes::CircleOfFifths(i + 1)] = note;
     }
 }

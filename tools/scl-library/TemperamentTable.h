@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tuning/Notes.h"
+
 #include <cstddef>
 
 // The temperaments shipped in scl/, each kept as its historical definition: how
@@ -28,9 +30,9 @@ public:
         const char* FileName;
         const char* Description;
         // The twelve fifths from C-G round to F-C; unused when Notes is given.
-        Tempering Fifths[12];
+        Tempering Fifths[::Notes::PerOctave];
         // C to H relative to C; all zero when the fifths define the temperament.
-        Fraction Notes[12];
+        Fraction Notes[::Notes::PerOctave];
 
         bool ByNotes() const { return Notes[0].Denominator != 0; }
     };
@@ -44,10 +46,7 @@ public:
     static double CommaCents(Comma comma);
 
     // Every fifth's deviation from 3/2 in cents, C-G first, F-C last.
-    static void FifthCents(const Temperament& t, double cents[12]);
+    static void FifthCents(const Temperament& t, double cents[Notes::PerOctave]);
     // The twelve notes C to H as ratios to C, within the octave [1, 2).
-    static void NoteRatios(const Temperament& t, double ratios[12]);
-
-    // Note index (C = 0 ... H = 11) of the lower note of fifth i around the circle from C.
-    static int CircleNote(int i) { return (7 * i) % 12; }
+    static void NoteRatios(const Temperament& t, double ratios[Notes::PerOctave]);
 };

@@ -6,13 +6,13 @@
 #include "analysis/Analyse.h"
 #include "beatsview/BeatsView.h"
 #include "bigview/BigView.h"
+#include "cli/StderrMessageSink.h"
 #include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
 #include "language/Language.h"
 #include "platform/Messages.h"
-#include "platform/StderrMessageSink.h"
-#include "widgets/KeyboardPanel.h"
 #include "scala/ScalaPath.h"
+#include "widgets/KeyboardPanel.h"
 #include "widgets/PanelBar.h"
 
 #include <QAction>

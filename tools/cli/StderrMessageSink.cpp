@@ -1,4 +1,4 @@
-#include "platform/StderrMessageSink.h"
+#include "cli/StderrMessageSink.h"
 
 #include "platform/Messages.h"
 

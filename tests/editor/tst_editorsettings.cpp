@@ -1,0 +1,87 @@
+#include "app/Main.h"
+#include "common/RecordingMessageSink.h"
+#include "common/RecordingSoundPlayer.h"
+#include "common/VelmoTest.h"
+#include "editor/Userscale.h"
+#include "model/SettingsModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+
+namespace {
+
+// Takes the settings folder's place with a plain file while it lives, so that
+// no setting can be written.
+struct UnwritableSettings {
+    QString Folder = VelmoTest::ConfigHome() + "/Hollomark";
+    QString Aside = Folder + ".aside";
+    bool Blocked = false;
+
+    UnwritableSettings()
+    {
+        QDir().mkpath(Folder);
+        QFile blocker(Folder);
+        Blocked = QDir().rename(Folder, Aside) && blocker.open(QIODevice::WriteOnly);
+    }
+    ~UnwritableSettings()
+    {
+        QFile::remove(Folder);
+        QDir().rename(Aside, Folder);
+    }
+};
+
+Userscale* OpenEditor(Main& window)
+{
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->text() == "Editor")
+            action->trigger();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* editor = qobject_cast<Userscale*>(widget))
+            return editor;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestEditorSettings : public QObject {
+    Q_OBJECT
+private slots:
+    // The editor stores the path it saves under as the current temperament; the
+    // main window shows that write failing, and clears the bar once one succeeds.
+    void failedStoreOfTheSavedPathIsShownInTheWindow()
+    {
+        RecordingMessageSink messages;
+        RecordingSoundPlayer player;
+        QTemporaryDir dir;
+        Main window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* bar = window.findChild<QLabel*>("SettingsProblem");
+        QVERIFY(bar);
+        QVERIFY(bar->isHidden());
+        Userscale* editor = OpenEditor(window);
+        QVERIFY(editor);
+        int saved = 0;
+        editor->SaveSysteem = [&] { return dir.filePath(QString("Werk%1.scl").arg(++saved)); };
+
+        {
+            UnwritableSettings unwritable;
+            QVERIFY(unwritable.Blocked);
+            editor->SaveAs->trigger();
+            QVERIFY(QFile::exists(dir.filePath("Werk1.scl")));
+            QVERIFY(!bar->isHidden());
+            QCOMPARE(bar->text(), QString(SettingsModel::WriteProblemText));
+        }
+        editor->SaveAs->trigger();
+        QVERIFY(bar->isHidden());
+        editor->IsDirty = false;
+        editor->close();
+    }
+};
+
+VELMO_TEST_WIDGETS_MAIN(TestEditorSettings)
+#include "tst_editorsettings.moc"
