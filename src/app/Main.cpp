@@ -103,10 +103,12 @@ void Main::InitializeComponent()
     QAction* fullScreen =
         menuItem2->addAction(tr("Groot beeld, &hele scherm"), KeyCommands::KeyOf(KeyCommands::Action::BigView), Big,
                              &BigView::ToggleFullScreen);
-    auto* shortcuts = new ShortcutsWindow(this);
     QAction* shortcutsItem =
         mainMenu1->addMenu(tr("&Help"))
-            ->addAction(tr("&Sneltoetsen"), KeyCommands::KeyOf(KeyCommands::Action::Shortcuts), shortcuts, [shortcuts] {
+            ->addAction(tr("&Sneltoetsen"), KeyCommands::KeyOf(KeyCommands::Action::Shortcuts), this, [this] {
+                auto* shortcuts = findChild<ShortcutsWindow*>();
+                if (!shortcuts)
+                    shortcuts = new ShortcutsWindow(this);
                 shortcuts->show();
                 shortcuts->raise();
                 shortcuts->activateWindow();
