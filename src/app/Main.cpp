@@ -7,10 +7,9 @@
 #include "editor/Userscale.h"
 #include "help/ShortcutsWindow.h"
 #include "keyboard/Keyboard.h"
+#include "listenview/ListenController.h"
 #include "platform/Messages.h"
-#include "scala/ScalaIO.h"
 #include "scala/ScalaPath.h"
-#include "scala/ScalaText.h"
 #include "sound/Sound.h"
 #include "sound/SoundPlayer.h"
 #include "text/PlainNumber.h"
@@ -53,7 +52,6 @@ QAction* checkItem(QMenu* menu, const char* text, bool checked)
 Main::Main(QWidget* parent)
     : QMainWindow(parent),
       Wave(WaveAudio::Create()),
-      Scala(std::make_unique<ScalaIO>()),
       Kb(std::make_unique<Keyboard>()),
       Pitch(Kb.get(), this),
       Settings(Pitch, *Wave)
@@ -282,6 +280,10 @@ void Main::InitializeComponent()
     connect(&Settings, &SettingsModel::Warning, this, [](const QString& text, const QString& caption) {
         Messages::MessageBoxA(text.toUtf8().constData(), caption.toUtf8().constData(), Messages::StyleExclamation);
     });
+    connect(&Scales, &TemperamentModel::Changed, this, &Main::ShowTemperament);
+    connect(&Scales, &TemperamentModel::LoadFailed, this, [](const QString& text, const QString& caption) {
+        Messages::MessageBoxA(text.toUtf8().constData(), caption.toUtf8().constData(), Messages::StyleOk);
+    });
     connect(Analysis, &QAction::triggered, this, &Main::Analyse_Click);
     connect(Sysedit, &QAction::triggered, this, &Main::SysEdit_Click);
     connect(Paneel, &KeyboardPanel::MouseDown, this, &Main::Paneel_MouseDown);
@@ -289,7 +291,34 @@ void Main::InitializeComponent()
     connect(Paneel, &KeyboardPanel::ClientResized, this, &Main::Main_Resize);
     connect(timer1, &QTimer::timeout, this, &Main::timer1_Tick);
 
+    // The parts by the names the layout gives them, so that they can be found.
+    // clang-format off
+    const std::pair<QObject*, const char*> names[] = {
+        {mainMenu1, "mainMenu1"}, {Analysis, "Analysis"}, {Sysedit, "Sysedit"}, {menuItem2, "menuItem2"},
+        {Beeld_Toolbar, "Beeld_Toolbar"}, {Beeld_Statusbar, "Beeld_Statusbar"}, {Beeld_Volume, "Beeld_Volume"},
+        {Beeld_Calibreren, "Beeld_Calibreren"}, {StatusbarContextMenu, "StatusbarContextMenu"},
+        {ShowMenu, "ShowMenu"}, {ShowToolbar, "ShowToolbar"}, {ShowStatusbar, "ShowStatusbar"},
+        {ShowVolume, "ShowVolume"}, {ShowCalibrate, "ShowCalibrate"}, {LockSystem, "LockSystem"}, {LockA, "LockA"},
+        {LockTemp, "LockTemp"}, {LockHum, "LockHum"}, {LockPress, "LockPress"}, {LockBits, "LockBits"},
+        {LockChannels, "LockChannels"}, {LockSamplerate, "LockSamplerate"}, {LockWaveform, "LockWaveform"},
+        {LockRankfactor, "LockRankfactor"}, {statusBar1, "statusBar1"}, {statusBar2, "statusBar2"},
+        {AUpDown, "AUpDown"}, {TUpDown, "TUpDown"}, {HUpDown, "HUpDown"}, {PUpDown, "PUpDown"}, {Volume, "Volume"},
+        {Calibrate, "Calibrate"}, {Paneel, "Paneel"}, {Dummy, "Dummy"}, {timer1, "timer1"}};
+    // clang-format on
+    for (const auto& [part, name] : names)
+        part->setObjectName(QLatin1String(name));
+
     resize(896, 266 + mainMenu1->sizeHint().height());
+
+    Listening = new ListenController(*this, Settings);
+    Listening->ApplyA = [this](double a) {
+        if (Locked(SettingsTable::A))
+            return false;
+        AUpDown->setRange(std::min(AUpDown->minimum(), a), std::max(AUpDown->maximum(), a));
+        AUpDown->setValue(a);
+        return true;
+    };
+    connect(Listening, &ListenController::Switched, this, [this] { GotoKey(Pitch.KeyOn); });
 }
 
 void Main::LoadUpDown(DecimalUpDown* upDown, double value)
@@ -309,17 +338,9 @@ void Main::MyInit()
     Settings.LoadLocks();
     ShowLocks();
 
-    // The stored bytes themselves open the file: a name need not be UTF-8.
-    const QByteArray path = Settings.StoredSystem();
-    const bool loaded = path != "Error" && Scala->LoadScala(path.constData());
-    if (loaded) {
-        TakeLoadedScale(path);
+    // After a fall-back the caption stays as laid out.
+    if (Scales.LoadStored(Settings.StoredSystem()))
         SetCaption();
-    } else {
-        Messages::MessageBoxA("Error reading Scala file\nPlease select a valid scale", "Reset to Evenredig",
-                              Messages::StyleOk);
-        SetEqualTemperament();
-    }
 
     // A stored value that would leave keys without a usable pitch gives way to its default.
     Settings.LoadPitchSettings();
@@ -375,54 +396,27 @@ void Main::MyInit()
     PlaceUpDowns();
 }
 
-void Main::SetEqualTemperament()
-{
-    TakeTemperament(Temperament::Equal());
-    statusBar1->SetText(Systeem, "- Evenredig -");
-}
-
-Temperament Main::CurrentTemperament() const
-{
-    Temperament t;
-    std::memcpy(t.Ratios, Pitch.dScale, sizeof t.Ratios);
-    t.Description = SysteemDescription;
-    t.Name = SysteemName;
-    t.Path = SysteemPathName;
-    t.IsUserscale = IsUserscale;
-    return t;
-}
-
-void Main::TakeTemperament(const Temperament& temperament)
+void Main::ShowTemperament(const Temperament& temperament)
 {
     std::memcpy(Pitch.dScale, temperament.Ratios, sizeof Pitch.dScale);
-    SysteemDescription = temperament.Description;
-    statusBar1->SetToolTip(Systeem, ScalaText::Show(SysteemDescription));
-    SysteemName = temperament.Name;
-    statusBar1->SetText(Systeem, ScalaText::Show(SysteemName));
-    Big->SetTemperament(ScalaText::Show(SysteemName));
-    SysteemPathName = temperament.Path;
-    IsUserscale = temperament.IsUserscale;
-}
-
-void Main::TakeLoadedScale(const QByteArray& path)
-{
-    TakeTemperament(Temperament::Loaded(*Scala, path));
+    statusBar1->SetToolTip(Systeem, Scales.PanelToolTip());
+    statusBar1->SetText(Systeem, Scales.PanelText());
+    Big->SetTemperament(Scales.PanelText());
 }
 
 void Main::FillEditor()
 {
-    User->SetTemperament(CurrentTemperament());
+    User->SetTemperament(Scales.InForce());
 }
 
 void Main::UpdateAnalysis()
 {
-    emit TemperamentInForce(CurrentTemperament());
+    emit TemperamentInForce(Scales.InForce());
 }
 
 void Main::SetCaption()
 {
-    setWindowTitle("Velmo 8.0 - " + ScalaText::Show(SysteemName) + (IsUserscale ? " - * - " : " - ") +
-                   ScalaText::Show(SysteemDescription));
+    setWindowTitle(Scales.Caption());
 }
 
 void Main::SetCalibrateFromA()
@@ -460,7 +454,7 @@ bool Main::event(QEvent* event)
 
 void Main::User_TemperamentChanged(const Temperament& temperament)
 {
-    TakeTemperament(temperament);
+    Scales.Take(temperament);
     SetCaption();
     // The sounding key goes on at its new pitch.
     ComputeFreqs();
@@ -510,20 +504,12 @@ void Main::statusBar1_PanelClick(int panel, Qt::MouseButton button, int clicks)
             return;
         const QByteArray path = QFile::encodeName(chosen);
         Settings.StoreSystem(path);
-        if (!Scala->LoadScala(path.constData())) {
-            SetEqualTemperament();
-            Messages::MessageBoxA("Error reading Scala file", "Reset to Evenredig", Messages::StyleOk);
-            ComputeFreqs();
-            // The caption and the other windows follow the fall-back too, so
-            // that nothing shows a temperament that is no longer in force.
-            SetCaption();
-            UpdateAnalysis();
-            return;
-        }
-        TakeLoadedScale(path);
+        const bool loaded = Scales.Open(path);
         ComputeFreqs();
+        // The caption and the analysis window follow a fall-back too, so that
+        // nothing shows a temperament that is no longer in force.
         UpdateAnalysis();
-        if (User)
+        if (loaded && User)
             FillEditor();
         SetCaption();
     } else {
@@ -663,7 +649,7 @@ void Main::Analyse_Click()
 {
     if (!Anal) {
         Anal = new Analyse;
-        Anal->SetTemperament(CurrentTemperament());
+        Anal->SetTemperament(Scales.InForce());
         connect(this, &Main::TemperamentInForce, Anal, &Analyse::SetTemperament);
     }
     Anal->show();
@@ -707,14 +693,19 @@ void Main::SetToneText(const char* text)
 
 void Main::PlayTone(double Freq, int KeyNo)
 {
-    Wave->Play(Freq, KeyNo);
+    // While listening the key is the pipe's target, and the microphone must not hear the tone.
+    if (Listening->TakeKey(Freq))
+        Sound::sndPlaySoundA(nullptr, 0, 0);
+    else
+        Wave->Play(Freq, KeyNo);
     ShowSoundState();
-    Keys.Sounded(KeyNo);
+    KeyScheme.Sounded(KeyNo);
     Big->SetTone(QString::fromLocal8Bit(Kb->Names[KeyNo]), Freq);
 }
 
 void Main::StopTone()
 {
+    Listening->TakeKey(0.0);
     ShowKeys();
     Sound::sndPlaySoundA(nullptr, 0, 0);
     ShowSoundState();
@@ -758,7 +749,7 @@ void Main::Paneel_MouseMove(QPoint position)
 void Main::Paneel_KeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     if (const KeyCommands::Row* row = KeyCommands::Find(key, modifiers))
-        if (const std::optional<int> target = Keys.Target(*row, Pitch.KeyOn))
+        if (const std::optional<int> target = KeyScheme.Target(*row, Pitch.KeyOn))
             GotoKey(*target);
 }
 

@@ -3,6 +3,7 @@
 #include "audio/Waveforms.h"
 #include "keys/KeyCommands.h"
 #include "model/SettingsModel.h"
+#include "model/TemperamentModel.h"
 #include "pitch/Footages.h"
 #include "pitch/PitchListener.h"
 #include "pitch/PitchModel.h"
@@ -21,12 +22,12 @@ class BigView;
 class DecimalUpDown;
 class Keyboard;
 class KeyboardPanel;
+class ListenController;
 class PanelBar;
 class QAction;
 class QLineEdit;
 class QMenu;
 class QTimer;
-class ScalaIO;
 class TickSlider;
 class Userscale;
 class WaveAudio;
@@ -41,6 +42,18 @@ public:
     explicit Main(QWidget* parent = nullptr);
     ~Main() override;
 
+    // The open dialog of the Systeem panel; returns the chosen path or an empty
+    // text. Tests replace it.
+    std::function<QString()> OpenSysteem;
+
+    // The models in force, for reading.
+    const SettingsModel& Model() const { return Settings; }
+    const TemperamentModel& Temperaments() const { return Scales; }
+    const PitchModel& PitchState() const { return Pitch; }
+    const Keyboard& Keys() const { return *Kb; }
+    const WaveAudio& Audio() const { return *Wave; }
+
+private:
     void SetCaption();
     void ComputeFreqs() { Pitch.ComputeFreqs(); }
     void GetMaxKey() { Pitch.GetMaxKey(); }
@@ -57,26 +70,12 @@ public:
     // The editor changed the temperament: it is in force from now on.
     void User_TemperamentChanged(const Temperament& temperament);
 
-    // The open dialog of the Systeem panel; returns the chosen path or an empty
-    // text. Tests replace it.
-    std::function<QString()> OpenSysteem;
-
     // The records, created once and kept to the end.
     std::unique_ptr<WaveAudio> Wave;
-    std::unique_ptr<ScalaIO> Scala;
     std::unique_ptr<Keyboard> Kb;
     // The pitch state: AValue, TValue, HValue, PValue, SRateValue, GolfvormIndex,
     // RankFactor, dScale, KeyOn, MaxKey and Compass.
     PitchModel Pitch;
-    // The stored settings in force, their locks and views.
-    SettingsModel& Model() { return Settings; }
-
-    // The temperament in force beside its ratios in Pitch.dScale. Bytes of no
-    // declared encoding, shown through ScalaText; the path opens the file as it is.
-    QByteArray SysteemPathName;
-    QByteArray SysteemDescription;
-    QByteArray SysteemName;
-    bool IsUserscale = false;
     int TimerCounter = 50;
     int Vol = 0;
     QPointer<Analyse> Anal;
@@ -165,12 +164,8 @@ private:
     void ShowSetting(SettingsTable::Setting id);
     void ShowUpDown(DecimalUpDown* upDown);
     void PlaceUpDowns();
-    void SetEqualTemperament();
-    Temperament CurrentTemperament() const;
-    // Ratios, name, description, path and mark in force, shown in the Systeem panel.
-    void TakeTemperament(const Temperament& temperament);
-    // The loaded scale's ratios, name and description become the ones in force.
-    void TakeLoadedScale(const QByteArray& path);
+    // The ratios in force reach the pitches; the Systeem panel shows the temperament.
+    void ShowTemperament(const Temperament& temperament);
     // An open analysis window takes the ratios in force and is drawn again.
     void UpdateAnalysis();
     // The editor takes the temperament in force: ratios, description, name and path.
@@ -181,8 +176,10 @@ private:
     void UpDownChanged(SettingsTable::Setting id);
 
     SettingsModel Settings;
+    // The temperament in force; its ratios are also in Pitch.dScale.
+    TemperamentModel Scales;
     // The keyboard scheme, and the large display it also works from.
-    KeyCommands Keys;
+    KeyCommands KeyScheme;
     BigView* Big;
     // By setting: its panel of statusBar1 (-1: none), its pop-up field and its lock item.
     std::array<int, SettingsTable::Count> Panels;
@@ -191,4 +188,5 @@ private:
     // The tool-bar panels by waveform index and by footage, 16' first.
     std::array<int, Waveforms::Count> WaveformPanels;
     std::array<int, Footages::Count> FootagePanels;
+    ListenController* Listening = nullptr;
 };

@@ -505,5 +505,10 @@ bool Userscale::SaveTo(const char* path) const
 {
     ScalaIO record;
     Edited().ToRecord(record);
-    return record.SaveScala(path);
+    if (record.SaveScala(path))
+        return true;
+    const char* caption =
+        record.GetFailure() == ScalaIO::CannotCreate ? "File could not be opened" : "File could not be written";
+    Messages::MessageBoxA(record.GetFailedPath(), caption, Messages::StyleInformation);
+    return false;
 }

@@ -18,7 +18,16 @@ constexpr double MaxSteadyResidual = 0.02;
 constexpr double MinSwellRatio = 0.3;  // power, weakest against strongest over the last second
 constexpr double MinRunaway = 0.004;  // turns
 constexpr double Restart = 0.03;  // seconds kept when the pitch has changed
-constexpr double Headroom = 1.02;  // a pipe up to about 34 cents sharp still fits below the band's end
+constexpr double Headroom = 1.02;
+// The start of a steady stretch weighs (1 - e^(-t/OnsetTime))² into the slope: just
+// after an onset or a change the room is still filling with the new pitch (and
+// ringing with the old one), which turns the phase most.
+constexpr double OnsetTime = 0.25;
+// Variance, in turns², of a harmonic's phase steps at which its weight is halved.
+constexpr double ScatterFloor = 1e-5;
+constexpr double ScatterTime = 0.05;  // seconds the scatter is averaged over, ...
+constexpr double ScatterBlocks =
+    8.0;  // ... but at least this many steps  // a pipe up to about 34 cents sharp still fits below the band's end
 
 double CentsOf(double ratio)
 {
@@ -38,6 +47,7 @@ PitchMeter::PitchMeter(double sampleRate) : Rate(sampleRate), Finder(sampleRate)
         HistorySize *= 2;
     History = new double[HistorySize]();
     PowerCoefficient = 1.0 - std::exp(-double(Hop) / (0.05 * Rate));
+    OnsetDecay = std::exp(-1.0 / (OnsetTime * phaseRate));
     SetTarget(0.0);
 }
 
@@ -78,6 +88,12 @@ void PitchMeter::StartChannels()
         c.stepRe = std::cos(w);
         c.stepIm = std::sin(w);
     }
+    // The steps are taken over about the time the low-pass lets a random phase wander
+    // by a turn, so that their scatter means the same at every pitch.
+    const double phaseRate = Rate / double(Hop);
+    BlockHops = f > 0.0 ? std::max(1, int(std::lround(phaseRate / (2.0 * 0.3 * f)))) : 1;
+    InBlock = 0;
+    ScatterCoefficient = 1.0 - std::exp(-1.0 / std::max(ScatterBlocks, ScatterTime * phaseRate / double(BlockHops)));
     InHop = 0;
     HopEnergy = 0.0;
     HarmonicPower = 0.0;
@@ -147,19 +163,30 @@ void PitchMeter::EndOfHop()
         c.oscIm *= g;
     }
     double sum = 0.0, weights = 0.0, sumPower = 0.0;
+    const bool scatterDue = ++InBlock >= BlockHops;
+    if (scatterDue)
+        InBlock = 0;
     for (int j = 0; j < ChannelCount; ++j) {
         Channel& c = Channels[j];
         const double re = c.re[3], im = c.im[3];
-        const double turned = std::atan2(im * c.prevRe - re * c.prevIm, re * c.prevRe + im * c.prevIm);
+        const double turned = std::atan2(im * c.prevRe - re * c.prevIm, re * c.prevRe + im * c.prevIm) / (2.0 * M_PI);
         c.prevRe = re;
         c.prevIm = im;
-        // The room and the wind disturb every harmonic's phase by about as many radians,
-        // which is k times less of the fundamental's turn: weight by k² while the
-        // harmonic stands well above the noise (within 20 dB of the strongest), less
-        // below that, and not at all 30 dB down.
+        // How much the harmonic's phase steps scatter from hop to hop tells how far it
+        // stands above the noise; a harmonic lost in the noise turns at random and would
+        // pull the reading towards the target. The room and the wind disturb every
+        // harmonic's phase by about as much, which is k times less of the fundamental's
+        // turn: weight by k² where the scatter is small.
+        c.block += turned;
+        if (scatterDue) {
+            const double d = c.block - c.meanStep;
+            c.meanStep += ScatterCoefficient * d;
+            c.scatter += ScatterCoefficient * (d * d - c.scatter);
+            c.block = 0.0;
+        }
         if (c.power > 0.0 && c.power >= 1e-3 * strongest) {
-            const double w = double(c.k) * c.k * std::min(1.0, c.power / (0.01 * strongest));
-            sum += w * turned / (2.0 * M_PI * c.k);
+            const double w = double(c.k) * c.k / (1.0 + c.scatter / ScatterFloor);
+            sum += w * turned / c.k;
             weights += w;
             sumPower += c.power;
         }
@@ -174,6 +201,7 @@ void PitchMeter::EndOfHop()
     const auto longest = std::size_t(LongestStretch * phaseRate);
     Available = std::min(Available + 1, longest);
     Settled = std::min(Settled + 1, longest);
+    ++StretchAge;
     if (++SinceUpdate >= UpdateHops) {
         Swell[SwellPos] = HarmonicPower / double(SinceUpdate);
         SwellPos = (SwellPos + 1) % SwellSize;
@@ -183,37 +211,43 @@ void PitchMeter::EndOfHop()
     }
 }
 
-PitchMeter::Fit PitchMeter::Regress(std::size_t count) const
+PitchMeter::Fit PitchMeter::Regress(std::size_t count, bool weighted) const
 {
     Fit fit;
     if (count < 3)
         return fit;
     const std::size_t first = (HistoryPos + HistorySize - count) & (HistorySize - 1);
     const double y0 = History[first];
-    const double xMean = 0.5 * double(count - 1);
-    double yMean = 0.0;
-    for (std::size_t i = 0; i < count; ++i)
-        yMean += History[(first + i) & (HistorySize - 1)] - y0;
-    yMean /= double(count);
-    double sxx = 0.0, sxy = 0.0;
+    const auto y = [&](std::size_t i) { return History[(first + i) & (HistorySize - 1)] - y0; };
+    // Weight (1 - q^age)², age counted in entries from the start of the stretch.
+    const double q = weighted ? OnsetDecay : 0.0;
+    const std::size_t age = StretchAge > count ? StretchAge - count : 0;
+    const double fade0 = q > 0.0 ? std::pow(q, double(age + 1)) : 0.0;
+    double fade = fade0, sw = 0.0, sww = 0.0, swx = 0.0, swy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
-        const double dx = double(i) - xMean;
-        sxx += dx * dx;
-        sxy += dx * (History[(first + i) & (HistorySize - 1)] - y0 - yMean);
+        const double w = (1.0 - fade) * (1.0 - fade);
+        fade *= q;
+        const double x = double(i), v = y(i);
+        sw += w;
+        sww += w * w;
+        swx += w * x;
+        swy += w * v;
+        sxx += w * x * x;
+        sxy += w * x * v;
+        syy += w * v * v;
     }
-    fit.slope = sxy / sxx;
-    double sse = 0.0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double r = History[(first + i) & (HistorySize - 1)] - y0 - yMean - fit.slope * (double(i) - xMean);
-        sse += r * r;
-    }
-    fit.residual = std::sqrt(sse / double(count));
+    const double xMean = swx / sw, yMean = swy / sw;
+    const double vxx = sxx - swx * xMean, vxy = sxy - swx * yMean, vyy = syy - swy * yMean;
+    fit.slope = vxy / vxx;
+    const double sse = std::max(0.0, vyy - fit.slope * vxy);
+    fit.residual = std::sqrt(sse / sw);
     const std::size_t tail = std::min(count, EndCount);
     double end = 0.0;
     for (std::size_t i = count - tail; i < count; ++i)
-        end += History[(first + i) & (HistorySize - 1)] - y0 - yMean - fit.slope * (double(i) - xMean);
+        end += y(i) - yMean - fit.slope * (double(i) - xMean);
     fit.endResidual = end / double(tail);
-    fit.slopeError = std::sqrt(sse / double(count - 2) / sxx);
+    const double effective = sw * sw / sww;  // entries' worth of data
+    fit.slopeError = std::sqrt(sse / sw / std::max(1.0, effective - 2.0) * sw / vxx);
     return fit;
 }
 
@@ -232,7 +266,7 @@ void PitchMeter::Update()
     const auto shortCount = std::min(Available, std::size_t(ShortStretch * phaseRate));
     const bool heard = TargetHz > 0.0 && ChannelCount > 0 && Finder.Tonality() >= MinTonality &&
                        Result.levelDb > MinLevelDb && shortCount >= std::size_t(ShortestStretch * phaseRate);
-    const Fit quick = heard ? Regress(shortCount) : Fit();
+    const Fit quick = heard ? Regress(shortCount, false) : Fit();
     if (!heard || quick.residual > MaxShortResidual) {
         Result.valid = Result.steady = false;
         WasValid = false;
@@ -240,12 +274,13 @@ void PitchMeter::Update()
     }
     if (!WasValid) {
         Settled = shortCount;
+        StretchAge = shortCount;
         Wander = 0.0;
         Departures = 0;
         WasValid = true;
     }
     Settled = std::min(Settled, Available);
-    Fit whole = Regress(Settled);
+    Fit whole = Regress(Settled, true);
     // A new pitch shows as phase running away from the line through the steady
     // stretch; the room and the wind only make it wander about the line.
     // The wander is taken from before the phase began to run, which tilts the line.
@@ -253,7 +288,8 @@ void PitchMeter::Update()
     if (Settled > shortCount && std::fabs(whole.endResidual) > bar) {
         if (++Departures >= 2) {
             Settled = std::min(Settled, std::size_t(Restart * phaseRate));
-            whole = Regress(Settled);
+            StretchAge = Settled;
+            whole = Regress(Settled, true);
             Departures = 0;
         }
     } else {

@@ -8,10 +8,11 @@
 // Measures a sounding pipe against a target frequency, strobe fashion: every
 // harmonic k of the relation's fundamental F is mixed down with a complex
 // oscillator at k·F and low-passed; the phase of what remains turns at the
-// pipe's offset from k·F. The phases, divided by k and weighted by k² (less for
-// harmonics more than 20 dB below the strongest), add into one phase whose slope
-// over the last steady stretch (up to 3 s, restarted when the phase runs away from
-// the line through it) is the offset. Swelling and fading power marks beating pipes.
+// pipe's offset from k·F. The phase steps, divided by k and weighted by k² over
+// their own scatter (a harmonic lost in the noise counts for nearly nothing), add
+// into one phase whose slope over the last steady stretch (up to 3 s, restarted
+// when the phase runs away from the line through it, its first quarter second
+// weighed in less) is the offset. Swelling and fading power marks beating pipes.
 // PitchRelationFinder picks F among the octaves and twelfths of the target.
 // Threading: one thread at a time (the consumer of the capture); Feed neither
 // allocates nor locks. Construct and destroy where FFTW plans may be made.
@@ -43,6 +44,9 @@ private:
         double re[4] = {}, im[4] = {};
         double prevRe = 0.0, prevIm = 0.0;
         double power = 0.0;
+        double block = 0.0;  // turns of the harmonic in the current block of hops
+        double meanStep = 0.0;  // turns of the harmonic per block
+        double scatter = 1.0 / 12.0;  // variance of those steps; a random phase's at first
     };
     struct Fit {
         double slope = 0.0;  // turns per phase sample
@@ -54,7 +58,7 @@ private:
     void StartChannels();
     void EndOfHop();
     void Update();
-    Fit Regress(std::size_t count) const;
+    Fit Regress(std::size_t count, bool weighted) const;
 
     double Rate;
     double TargetHz = 0.0;
@@ -81,7 +85,11 @@ private:
     std::size_t HistoryPos = 0;
     std::size_t Available = 0;  // entries since the last restart, capped at HistorySize
     std::size_t Settled = 0;  // entries in the current steady stretch
-    std::size_t SettleStart = 0;
+    std::size_t StretchAge = 0;  // entries since the steady stretch began, not capped
+    double OnsetDecay = 0.0;
+    double ScatterCoefficient = 0.0;
+    int BlockHops = 1;
+    int InBlock = 0;
     std::size_t UpdateHops;
     std::size_t SinceUpdate = 0;
     int Departures = 0;

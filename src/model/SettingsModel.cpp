@@ -49,6 +49,18 @@ void SettingsModel::LoadViews()
         Store(SettingsTable::Views, ViewBits |= ViewMenu);
 }
 
+void SettingsModel::LoadListening()
+{
+    ListenValue = Regio.GetDword(Listen) != 0 ? 1 : 0;
+    InputName = Regio.GetBytes(SettingsTable::Input);
+}
+
+void SettingsModel::StoreInput(const QByteArray& name)
+{
+    InputName = name;
+    Noted(Regio.SetBytes(SettingsTable::Input, name));
+}
+
 double SettingsModel::Value(Setting id) const
 {
     switch (id) {
@@ -63,6 +75,7 @@ double SettingsModel::Value(Setting id) const
     case Srate: return Pitch.SRateValue;
     case SettingsTable::Wave: return Pitch.GolfvormIndex;
     case Rank: return Pitch.RankFactor;
+    case Listen: return ListenValue;
     default: return 0;
     }
 }
@@ -118,6 +131,7 @@ void SettingsModel::Take(Setting id, double value, bool recompute)
         Pitch.GolfvormIndex = uint32_t(value);
         Tone.FillWaveTable(Pitch.GolfvormIndex);
         break;
+    case Listen: ListenValue = value != 0 ? 1 : 0; break;
     default: break;
     }
     emit Changed(id);

@@ -46,6 +46,8 @@ public:
     void LoadFormat();
     // Reads Views; with no view bit set at all the menu is shown and stored.
     void LoadViews();
+    // Reads Listen and Input.
+    void LoadListening();
 
     // The value in force.
     double Value(SettingsTable::Setting id) const;
@@ -71,6 +73,12 @@ public:
     // The stored temperament's path as bytes, "Error" when none is stored.
     QByteArray StoredSystem();
     void StoreSystem(const QByteArray& path);
+
+    // Listening instead of sounding the chosen key; Apply(Listen, 0 or 1) switches it.
+    bool Listening() const { return ListenValue != 0; }
+    // The sound server's source listened to, as its name's bytes; empty for its default.
+    QByteArray Input() const { return InputName; }
+    void StoreInput(const QByteArray& name);
 
     // Empty while the settings file takes every write.
     QString Problem() const { return WriteProblem; }
@@ -99,5 +107,7 @@ private:
     uint32_t ViewBits = 65535;
     uint32_t BitsValue = 8;
     uint32_t MSValue = 1;
+    uint32_t ListenValue = 0;
+    QByteArray InputName;
     QString WriteProblem;
 };

@@ -1,6 +1,5 @@
 #include "scala/ScalaIO.h"
 
-#include "platform/Messages.h"
 #include "scala/ScalaPath.h"
 #include "scala/ScalaText.h"
 #include "tuning/Cents.h"
@@ -268,8 +267,16 @@ struct Writer {
 
 }
 
-ScalaIO::ScalaIO() : ScaleDescription{}, Ratios{}, IsUserscale(false), LastError{}
+ScalaIO::ScalaIO() : ScaleDescription{}, Ratios{}, IsUserscale(false), LastError{}, LastFailure(None), FailedPath{}
 {
+}
+
+bool ScalaIO::Fail(Failure what, const char* path, const char* reason)
+{
+    LastFailure = what;
+    std::snprintf(FailedPath, sizeof FailedPath, "%s", path);
+    std::snprintf(LastError, sizeof LastError, "%s", reason);
+    return false;
 }
 
 ScalaIO::~ScalaIO() = default;
@@ -277,6 +284,8 @@ ScalaIO::~ScalaIO() = default;
 bool ScalaIO::LoadScala(const char* PathName)
 {
     LastError[0] = '\0';
+    LastFailure = None;
+    FailedPath[0] = '\0';
     if (!PathName)
         PathName = "";
 
@@ -286,15 +295,13 @@ bool ScalaIO::LoadScala(const char* PathName)
         std::fclose(file);
         file = nullptr;
     }
-    if (!file) {
-        setError(LastError, sizeof LastError, "cannot open file");
-        Messages::MessageBoxA(PathName, "Open error (LoadScala)", Messages::StyleOk);
-        return false;
-    }
+    if (!file)
+        return Fail(CannotOpen, PathName, "cannot open file");
 
     LineReader in{file};
     auto fail = [&](const char* format, auto... args) {
         std::fclose(file);
+        Fail(NotAScale, PathName, "");
         setError(LastError, sizeof LastError, format, args...);
         return false;
     };
@@ -354,6 +361,7 @@ bool ScalaIO::LoadScala(const char* PathName)
 
     const double octave = Ratios[11];
     if (!(octave >= 1.999999 && octave <= 2.000001)) {
+        Fail(NotAScale, PathName, "");
         char number[40];
         if (octave > 0.0 && std::isfinite(octave)) {
             formatFixed(number, sizeof number, Cents::FromRatio(octave), 3, 0);
@@ -372,11 +380,13 @@ bool ScalaIO::LoadScala(const char* PathName)
 
     for (int k = 1; k < Notes::PerOctave; ++k) {
         if (!(Ratios[k] > Ratios[k - 1])) {
+            Fail(NotAScale, PathName, "");
             setError(LastError, sizeof LastError, "line %d: notes do not rise (%s is not above %s)", pitchLine[k - 1],
                      noteName(k), noteName(k - 1));
             return false;
         }
         if (Ratios[k] > 2.0) {
+            Fail(NotAScale, PathName, "");
             setError(LastError, sizeof LastError, "line %d: note %s exceeds the octave", pitchLine[k - 1], noteName(k));
             return false;
         }
@@ -386,6 +396,9 @@ bool ScalaIO::LoadScala(const char* PathName)
 
 bool ScalaIO::SaveScala(const char* PathName)
 {
+    LastError[0] = '\0';
+    LastFailure = None;
+    FailedPath[0] = '\0';
     if (!PathName)
         PathName = "";
 
@@ -413,8 +426,7 @@ bool ScalaIO::SaveScala(const char* PathName)
             close(fd);
             unlink(tempPath);
         }
-        Messages::MessageBoxA(PathName, "File could not be opened", Messages::StyleInformation);
-        return false;
+        return Fail(CannotCreate, PathName, "cannot create file");
     }
     const mode_t mask = umask(0);
     umask(mask);
@@ -479,8 +491,7 @@ bool ScalaIO::SaveScala(const char* PathName)
     ok = ok && std::rename(tempPath, PathName) == 0;
     if (!ok) {
         unlink(tempPath);
-        Messages::MessageBoxA(PathName, "File could not be written", Messages::StyleInformation);
-        return false;
+        return Fail(CannotWrite, PathName, "cannot write file");
     }
 
     // Make the rename itself durable; a failure here no longer endangers either file.

@@ -4,10 +4,20 @@
 
 // One temperament in memory, read from and written to Scala scale files (.scl):
 // twelve ratios of one octave relative to C, the description line and the flag
-// that marks a scale made with the temperament editor. Allocates nothing.
+// that marks a scale made with the temperament editor. Allocates nothing and
+// shows nothing: a failure is kept as a value for the caller to report.
 // Threading: user-interface thread only (or one thread at a time).
 class ScalaIO {
 public:
+    // What the last LoadScala or SaveScala could not do.
+    enum Failure {
+        None,
+        CannotOpen,  // the file to read could not be opened
+        NotAScale,  // the file was read but holds no usable scale
+        CannotCreate,  // the file to write could not be created
+        CannotWrite,  // writing or replacing the file failed
+    };
+
     ScalaIO();
     virtual ~ScalaIO();
 
@@ -29,12 +39,21 @@ public:
     // least 45 bytes; leaves sTemp untouched for any other i.
     void MakeScalaLine(int i, char* sTemp);
 
-    // Why the last LoadScala failed, in English; empty after a successful load.
+    // Why the last LoadScala or SaveScala failed, in English; empty after success.
     const char* GetLastError() const { return LastError; }
+    Failure GetFailure() const { return LastFailure; }
+    // The path the last failure concerns, as it was passed in (cut to fit).
+    const char* GetFailedPath() const { return FailedPath; }
 
     // Bytes as read from the file, of no declared encoding (see ScalaText).
     char ScaleDescription[128];
     double Ratios[Notes::PerOctave + 1];
     bool IsUserscale;
     char LastError[160];
+    Failure LastFailure;
+    char FailedPath[4096];
+
+private:
+    // Keeps what failed, on which path and why; returns false.
+    bool Fail(Failure what, const char* path, const char* reason);
 };

@@ -116,6 +116,18 @@ bool RegistryIO::Set(SettingsTable::Setting id, double value)
                  row.Kind == SettingsTable::Type::Double ? doubleText(value) : QString::number(uint32_t(value)));
 }
 
+QByteArray RegistryIO::GetBytes(SettingsTable::Setting id)
+{
+    return Lookup(SettingsTable::Of(id).Key).value_or(QByteArray());
+}
+
+bool RegistryIO::SetBytes(SettingsTable::Setting id, const QByteArray& value)
+{
+    const bool stored = SettingsFile(FileName()).WriteBytes(SettingsTable::Of(id).Key, value);
+    Status = stored ? StatusOk : StatusWriteError;
+    return stored;
+}
+
 const char* RegistryIO::GetSystemFromRegistry()
 {
     std::strcpy(SystemBuffer, NoSystem);

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-// The program's twelve stored settings, each read with its default and written
+// The program's stored settings (SettingsTable), each read with its default and written
 // the moment it changes. They live in the native settings file of organisation
 // "Hollomark", application "Velmo8" ($XDG_CONFIG_HOME/Hollomark/Velmo8.conf).
 // A value missing there is taken from the machine-wide files, the first of
@@ -59,6 +59,9 @@ public:
     double GetDouble(SettingsTable::Setting id);
     // Stores one setting by its row; false, with Status telling why, on failure.
     bool Set(SettingsTable::Setting id, double value);
+    // A setting of bytes (not System, which keeps its buffer): empty when none is stored.
+    QByteArray GetBytes(SettingsTable::Setting id);
+    bool SetBytes(SettingsTable::Setting id, const QByteArray& value);
 
     // Results of the last access: found and written, not stored anywhere, or
     // the settings file could not be written.

@@ -14,7 +14,7 @@ namespace SettingsTable {
 enum class Type { Dword, Double, Bytes };
 
 // The settings by row, in the order of the table.
-enum Setting : int { Views, Locks, System, A, T, H, P, Bits, Chan, Srate, Wave, Rank, Count };
+enum Setting : int { Views, Locks, System, A, T, H, P, Bits, Chan, Srate, Wave, Rank, Listen, Input, Count };
 
 struct Row {
     Setting Id;
@@ -51,6 +51,10 @@ inline constexpr Row Rows[Count] = {
     {Srate, "Srate", Type::Dword, 44100, 22050, 96000, 0, 0, 128, "Sam&plrate vast", "Samplerate", ""},
     {Wave, "Wave", Type::Dword, 0, 0, Waveforms::Count - 1, 0, 0, 256, "&Registersoort vast", "Golfvorm", ""},
     {Rank, "Rank", Type::Dword, 2, 1, 16, 0, 0, 512, "&Voetmaat vast", "Voet", ""},
+    // 1 while the program listens instead of sounding the chosen key.
+    {Listen, "Listen", Type::Dword, 0, 0, 1, 0, 0, 0, nullptr, nullptr, ""},
+    // The sound server's name of the source listened to; empty for its default.
+    {Input, "Input", Type::Bytes, 0, 0, 0, 0, 0, 0, nullptr, nullptr, ""},
 };
 
 constexpr std::uint32_t AllLocks = 1023;

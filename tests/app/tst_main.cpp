@@ -60,32 +60,111 @@ QString writeScale(const QString& folder, const QString& name, bool userscale, c
     return path;
 }
 
-// A main window shown on the offscreen screen, with messages and sound recorded.
+// A main window shown on the offscreen screen, with messages and sound recorded,
+// driven by input to its parts, which it finds by name.
 struct Window {
     RecordingMessageSink Messages;
     RecordingSoundPlayer Player;
     std::unique_ptr<Main> W;
+    QMenuBar* mainMenu1 = nullptr;
+    PanelBar* statusBar1 = nullptr;
+    PanelBar* statusBar2 = nullptr;
+    DecimalUpDown* AUpDown = nullptr;
+    DecimalUpDown* TUpDown = nullptr;
+    DecimalUpDown* HUpDown = nullptr;
+    DecimalUpDown* PUpDown = nullptr;
+    TickSlider* Volume = nullptr;
+    TickSlider* Calibrate = nullptr;
+    KeyboardPanel* Paneel = nullptr;
+    QLineEdit* Dummy = nullptr;
+    QTimer* timer1 = nullptr;
 
     Window()
     {
         Player.CurrentVolume = 0x5FFF5FFF;
         W = std::make_unique<Main>();
+        Find(mainMenu1, "mainMenu1");
+        Find(statusBar1, "statusBar1");
+        Find(statusBar2, "statusBar2");
+        Find(AUpDown, "AUpDown");
+        Find(TUpDown, "TUpDown");
+        Find(HUpDown, "HUpDown");
+        Find(PUpDown, "PUpDown");
+        Find(Volume, "Volume");
+        Find(Calibrate, "Calibrate");
+        Find(Paneel, "Paneel");
+        Find(Dummy, "Dummy");
+        Find(timer1, "timer1");
         W->show();
         QVERIFY(QTest::qWaitForWindowExposed(W.get()));
-        W->Main_Resize();
     }
-    QString Text(int panel) const { return W->statusBar1->Text(panel); }
-    void Click1(int panel) { W->statusBar1_PanelClick(panel, Qt::LeftButton, 1); }
-    void Click2(int panel) { W->statusBar2_PanelClick(panel, Qt::LeftButton, 1); }
+    template <class T>
+    void Find(T*& part, const char* name)
+    {
+        part = W->findChild<T*>(name);
+        QVERIFY2(part, name);
+    }
+    QAction* Item(const char* name) const
+    {
+        auto* item = W->findChild<QAction*>(name);
+        if (!item)
+            qFatal("no menu item %s", name);
+        return item;
+    }
+    const PitchModel& Pitch() const { return W->PitchState(); }
+    const Keyboard& Kb() const { return W->Keys(); }
+    const Temperament& InForce() const { return W->Temperaments().InForce(); }
+
+    static int Index(const PanelBar* bar, const char* panel)
+    {
+        const int index = bar->PanelIndex(panel);
+        if (index < 0)
+            qFatal("no panel %s", panel);
+        return index;
+    }
+    QString Text(const char* panel) const { return statusBar1->Text(Index(statusBar1, panel)); }
+    QString ToolTip(const char* panel) const { return statusBar1->ToolTip(Index(statusBar1, panel)); }
+    PanelBar::BorderStyle Border(const char* panel) const { return statusBar2->Border(Index(statusBar2, panel)); }
+    static void Click(PanelBar* bar, const char* panel)
+    {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->PanelRect(Index(bar, panel)).center());
+    }
+    void Click1(const char* panel) const { Click(statusBar1, panel); }
+    void Click2(const char* panel) const { Click(statusBar2, panel); }
+    // One tick of the pop-up fields' timer, as if its period had passed.
+    void Tick(int ticks = 1) const
+    {
+        for (int i = 0; i < ticks; ++i)
+            QMetaObject::invokeMethod(timer1, "timeout", Qt::DirectConnection);
+    }
     QPoint KeyCentre(int key) const
     {
-        const KeyRect& r = W->Kb->IsNatural[key] ? W->Kb->LowerRect[key] : W->Kb->UpperRect[key];
+        const KeyRect& r = Kb().IsNatural[key] ? Kb().LowerRect[key] : Kb().UpperRect[key];
         return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     }
-    void ClickKey(int key, Qt::MouseButton button = Qt::LeftButton)
+    void ClickKey(int key, Qt::MouseButton button = Qt::LeftButton) const
     {
-        QTest::mouseClick(W->Paneel, button, {}, KeyCentre(key) + W->Paneel->ClientRect().topLeft());
+        QTest::mouseClick(Paneel, button, {}, KeyCentre(key) + Paneel->ClientRect().topLeft());
     }
+    void MoveOver(QPoint position) const { QTest::mouseMove(Paneel, position + Paneel->ClientRect().topLeft()); }
+    template <class T>
+    static T* TopLevel()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<T*>(widget))
+                return window;
+        return nullptr;
+    }
+    template <class T>
+    static int Count()
+    {
+        int n = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            n += qobject_cast<T*>(widget) ? 1 : 0;
+        return n;
+    }
+    static Analyse* Analysis() { return TopLevel<Analyse>(); }
+    static Userscale* Editor() { return TopLevel<Userscale>(); }
 };
 
 // Every panel of the bar holds its whole text, clear of its one-pixel border
@@ -134,37 +213,39 @@ private slots:
         if (font != QFont())
             m.setFont(font);
         const auto verify = [&](const char* state) {
-            VerifyTextsFit(*m.statusBar1, state);
-            VerifyTextsFit(*m.statusBar2, state);
+            VerifyTextsFit(*w.statusBar1, state);
+            VerifyTextsFit(*w.statusBar2, state);
             // The pop-up fields still lie over their panels.
-            QCOMPARE(m.PUpDown->geometry(), m.statusBar1->PanelRect(m.P).translated(m.statusBar1->pos()));
-            QCOMPARE(m.AUpDown->geometry(), m.statusBar1->PanelRect(m.A).translated(m.statusBar1->pos()));
+            QCOMPARE(w.PUpDown->geometry(),
+                     w.statusBar1->PanelRect(w.Index(w.statusBar1, "P")).translated(w.statusBar1->pos()));
+            QCOMPARE(w.AUpDown->geometry(),
+                     w.statusBar1->PanelRect(w.Index(w.statusBar1, "A")).translated(w.statusBar1->pos()));
         };
         verify("start");
         const struct {
             DecimalUpDown* Field;
             double Value;
-        } values[] = {{m.AUpDown, 415}, {m.AUpDown, 465}, {m.AUpDown, 443.2}, {m.TUpDown, 0},    {m.TUpDown, 29.9},
-                      {m.HUpDown, 30},  {m.HUpDown, 100}, {m.PUpDown, 900},   {m.PUpDown, 1013}, {m.PUpDown, 1100}};
+        } values[] = {{w.AUpDown, 415}, {w.AUpDown, 465}, {w.AUpDown, 443.2}, {w.TUpDown, 0},    {w.TUpDown, 29.9},
+                      {w.HUpDown, 30},  {w.HUpDown, 100}, {w.PUpDown, 900},   {w.PUpDown, 1013}, {w.PUpDown, 1100}};
         for (const auto& [field, value] : values) {
             field->setValue(value);
             verify(qPrintable(field->text()));
         }
         for (int i = 0; i < 8; ++i) {
-            w.Click1(m.Voet);
-            w.Click1(m.Golfvorm);
-            w.Click1(m.Samplerate);
-            w.Click1(m.Bits);
-            w.Click1(m.MS);
-            verify(qPrintable(w.Text(m.Voet)));
+            w.Click1("Voet");
+            w.Click1("Golfvorm");
+            w.Click1("Samplerate");
+            w.Click1("Bits");
+            w.Click1("MS");
+            verify(qPrintable(w.Text("Voet")));
         }
-        w.Click2(m.Vt1);
-        w.Click2(m.Fluit);
+        w.Click2("Vt1");
+        w.Click2("Fluit");
         w.ClickKey(55);
-        QVERIFY(!w.Text(m.ToneOn).isEmpty());
+        QVERIFY(!w.Text("ToneOn").isEmpty());
         verify("highest key");
         m.OpenSysteem = [&] { return scale; };
-        w.Click1(m.Systeem);
+        w.Click1("Systeem");
         verify("long scale name");
     }
 
@@ -185,46 +266,46 @@ private slots:
         QFETCH(double, pitch);
         Window w;
         Main& m = *w.W;
-        m.timer1_Tick();
+        w.Tick();
         QVERIFY(QTest::qWaitForWindowActive(m.windowHandle()));
         w.ClickKey(33);
-        w.Click1(m.A);
-        m.timer1->stop();  // ticks by hand
-        QVERIFY(m.AUpDown->isVisible());
-        QVERIFY(m.AUpDown->hasFocus());
+        w.Click1("A");
+        w.timer1->stop();  // ticks by hand
+        QVERIFY(w.AUpDown->isVisible());
+        QVERIFY(w.AUpDown->hasFocus());
         const int plays = w.Player.Plays;
-        QTest::keyClick(m.AUpDown, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w.AUpDown, Qt::Key_A, Qt::ControlModifier);
         for (QChar c : QString("443.2")) {
-            QTest::keyClick(m.AUpDown, c.toLatin1());
+            QTest::keyClick(w.AUpDown, c.toLatin1());
             for (int tick = 0; tick < 15; ++tick)
-                m.timer1_Tick();
-            QVERIFY2(m.AUpDown->isVisible(), "each key keeps the field open");
-            QCOMPARE(m.Pitch.AValue, 440.0);
-            QCOMPARE(w.Text(m.A), QString("440 Hz"));
+                w.Tick();
+            QVERIFY2(w.AUpDown->isVisible(), "each key keeps the field open");
+            QCOMPARE(w.Pitch().AValue, 440.0);
+            QCOMPARE(w.Text("A"), QString("440 Hz"));
             QVERIFY(!SettingsFile(VelmoTest::SettingsFile()).Read("A"));
             QCOMPARE(w.Player.Plays, plays);
         }
 
         if (how == "enter")
-            QTest::keyClick(m.AUpDown, Qt::Key_Return);
+            QTest::keyClick(w.AUpDown, Qt::Key_Return);
         else if (how == "up")
-            QTest::keyClick(m.AUpDown, Qt::Key_Up);
+            QTest::keyClick(w.AUpDown, Qt::Key_Up);
         else if (how == "other field")
-            w.Click1(m.T);
+            w.Click1("T");
         for (int tick = 0; tick < 50; ++tick)
-            m.timer1_Tick();
+            w.Tick();
 
-        QVERIFY(m.AUpDown->isHidden());
-        QCOMPARE(m.Pitch.AValue, pitch);
-        QCOMPARE(m.AUpDown->value(), pitch);
+        QVERIFY(w.AUpDown->isHidden());
+        QCOMPARE(w.Pitch().AValue, pitch);
+        QCOMPARE(w.AUpDown->value(), pitch);
         const QString text = QString::number(pitch);
-        QCOMPARE(w.Text(m.A), text + " Hz");
+        QCOMPARE(w.Text("A"), text + " Hz");
         QCOMPARE(SettingsFile(VelmoTest::SettingsFile()).Read("A").value_or("-"), pitch == 440.0 ? "-" : text);
         QCOMPARE(w.Player.Plays, plays + (pitch == 440.0 ? 0 : 1));
-        QCOMPARE(w.Text(m.ToneOn), QString::asprintf("a' %12.5f", pitch));
+        QCOMPARE(w.Text("ToneOn"), QString::asprintf("a' %12.5f", pitch));
         // Opened again, the field shows the pitch in force.
-        w.Click1(m.A);
-        QCOMPARE(m.AUpDown->text(), QString::number(pitch, 'f', 1));
+        w.Click1("A");
+        QCOMPARE(w.AUpDown->text(), QString::number(pitch, 'f', 1));
     }
 
     void calibrationClickMovesOneStep_data()
@@ -246,18 +327,18 @@ private slots:
         // Every point along the slider, above, on and below the handle: never
         // more than one step, and only towards the pointer. (The slider's
         // ends, outside its groove, may do nothing.)
-        m.AUpDown->setValue(pitch);
-        QCOMPARE(m.Pitch.AValue, pitch);
+        w.AUpDown->setValue(pitch);
+        QCOMPARE(w.Pitch().AValue, pitch);
         // Steps of a tenth; 99 when the pitch in use is not the one stored.
         const auto click = [&](int y) -> double {
-            m.AUpDown->setValue(pitch);
-            QTest::mouseClick(m.Calibrate, button, {}, QPoint(m.Calibrate->HandleRect().center().x(), y));
-            if (RegistryIO().GetAFromRegistry() != m.Pitch.AValue)
+            w.AUpDown->setValue(pitch);
+            QTest::mouseClick(w.Calibrate, button, {}, QPoint(w.Calibrate->HandleRect().center().x(), y));
+            if (RegistryIO().GetAFromRegistry() != w.Pitch().AValue)
                 return 99;
-            return std::round((m.Pitch.AValue - pitch) * 10);
+            return std::round((w.Pitch().AValue - pitch) * 10);
         };
-        for (int y = 0; y < m.Calibrate->height(); y += 6) {
-            const QRect handle = m.Calibrate->HandleRect();
+        for (int y = 0; y < w.Calibrate->height(); y += 6) {
+            const QRect handle = w.Calibrate->HandleRect();
             const double step = click(y);
             const int middle = handle.center().y();
             const bool allowed = step == 0 || (step == 1 && y < middle) || (step == -1 && y > middle);
@@ -265,15 +346,15 @@ private slots:
                                              .arg(y)
                                              .arg(handle.top())
                                              .arg(handle.bottom())
-                                             .arg(m.Pitch.AValue)));
+                                             .arg(w.Pitch().AValue)));
         }
         // Halfway between the handle and either end: one step that way.
-        m.AUpDown->setValue(pitch);
-        const QRect handle = m.Calibrate->HandleRect();
+        w.AUpDown->setValue(pitch);
+        const QRect handle = w.Calibrate->HandleRect();
         if (handle.top() > 10)
             QCOMPARE(click(handle.top() / 2), pitch < 465 ? 1.0 : 0.0);
-        if (m.Calibrate->height() - handle.bottom() > 10)
-            QCOMPARE(click((handle.bottom() + m.Calibrate->height()) / 2), pitch > 415 ? -1.0 : 0.0);
+        if (w.Calibrate->height() - handle.bottom() > 10)
+            QCOMPARE(click((handle.bottom() + w.Calibrate->height()) / 2), pitch > 415 ? -1.0 : 0.0);
     }
 
     void captionsAreExact()
@@ -327,26 +408,26 @@ private slots:
         r.SetSrateToRegistry(96000);
         Window w;
         Main& m = *w.W;
-        QCOMPARE(w.Text(m.A), "441" + sign + "5 Hz");
-        QCOMPARE(w.Text(m.T), "20" + sign + QString::fromUtf8("5 °C."));
-        QCOMPARE(w.Text(m.P), QString("1013 hPa."));
-        QCOMPARE(w.Text(m.Samplerate), QString("96000"));
-        QCOMPARE(m.AUpDown->text(), "441" + sign + "5");
+        QCOMPARE(w.Text("A"), "441" + sign + "5 Hz");
+        QCOMPARE(w.Text("T"), "20" + sign + QString::fromUtf8("5 °C."));
+        QCOMPARE(w.Text("P"), QString("1013 hPa."));
+        QCOMPARE(w.Text("Samplerate"), QString("96000"));
+        QCOMPARE(w.AUpDown->text(), "441" + sign + "5");
         // Typed with either sign.
-        m.timer1_Tick();
+        w.Tick();
         QVERIFY(QTest::qWaitForWindowActive(m.windowHandle()));
         for (const QString& typed : {QString("442,5"), QString("443.5")}) {
-            w.Click1(m.A);
-            QTest::keyClick(m.AUpDown, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(m.AUpDown, typed);
-            QTest::keyClick(m.AUpDown, Qt::Key_Return);
+            w.Click1("A");
+            QTest::keyClick(w.AUpDown, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(w.AUpDown, typed);
+            QTest::keyClick(w.AUpDown, Qt::Key_Return);
             const QString shown = QString(typed).replace(QRegularExpression("[.,]"), sign);
-            QCOMPARE(w.Text(m.A), shown + " Hz");
-            QCOMPARE(m.Pitch.AValue, QString(typed).replace(',', '.').toDouble());
+            QCOMPARE(w.Text("A"), shown + " Hz");
+            QCOMPARE(w.Pitch().AValue, QString(typed).replace(',', '.').toDouble());
         }
-        w.Click1(m.T);
-        m.TUpDown->stepBy(3);
-        QCOMPARE(w.Text(m.T), "20" + sign + QString::fromUtf8("8 °C."));
+        w.Click1("T");
+        w.TUpDown->stepBy(3);
+        QCOMPARE(w.Text("T"), "20" + sign + QString::fromUtf8("8 °C."));
         QCOMPARE(RegistryIO().GetTFromRegistry(), 20.8);
     }
 
@@ -354,11 +435,11 @@ private slots:
     {
         Window w;
         Main& m = *w.W;
-        m.timer1_Tick();
+        w.Tick();
         QVERIFY(QTest::qWaitForWindowActive(m.windowHandle()));
         w.ClickKey(33);
-        QCOMPARE(QApplication::focusWidget(), m.Dummy);
-        QTest::keyClick(m.Dummy, Qt::Key_Menu);
+        QCOMPARE(QApplication::focusWidget(), w.Dummy);
+        QTest::keyClick(w.Dummy, Qt::Key_Menu);
         // The desktop follows the Menu key with a keyboard context-menu request
         // to the window, which hands it to the focused control.
         QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(10, 10), m.mapToGlobal(QPoint(10, 10)));
@@ -367,8 +448,8 @@ private slots:
         if (popup)
             popup->close();
         QVERIFY2(!popup, popup ? popup->metaObject()->className() : "");
-        QCOMPARE(m.Pitch.KeyOn, 33);
-        QVERIFY(m.Dummy->text().isEmpty());
+        QCOMPARE(w.Pitch().KeyOn, 33);
+        QVERIFY(w.Dummy->text().isEmpty());
     }
 
     void firstStart()
@@ -379,37 +460,38 @@ private slots:
         QCOMPARE(w.Messages.Shown[0].Caption, std::string("Reset to Evenredig"));
         QCOMPARE(w.Messages.Shown[0].Style, 0u);
         Main& m = *w.W;
-        QCOMPARE(w.Text(m.Systeem), QString("- Evenredig -"));
-        QCOMPARE(m.statusBar1->ToolTip(m.Systeem), QString("Internationale standaard"));
-        QCOMPARE(w.Text(m.A), QString("440 Hz"));
-        QCOMPARE(w.Text(m.T), QString("20 °C."));
-        QCOMPARE(w.Text(m.H), QString("60 % rv."));
-        QCOMPARE(w.Text(m.P), QString("1000 hPa."));
-        QCOMPARE(w.Text(m.Bits), QString("8"));
-        QCOMPARE(w.Text(m.MS), QString("M"));
-        QCOMPARE(w.Text(m.Samplerate), QString("44100"));
-        QCOMPARE(w.Text(m.Golfvorm), QString("Fluit"));
-        QCOMPARE(w.Text(m.Voet), QString("8 vt."));
-        QCOMPARE(w.Text(m.ToneOn), QString());
+        QCOMPARE(w.Text("Systeem"), QString("- Evenredig -"));
+        QCOMPARE(w.ToolTip("Systeem"), QString("Internationale standaard"));
+        QCOMPARE(w.Text("A"), QString("440 Hz"));
+        QCOMPARE(w.Text("T"), QString("20 °C."));
+        QCOMPARE(w.Text("H"), QString("60 % rv."));
+        QCOMPARE(w.Text("P"), QString("1000 hPa."));
+        QCOMPARE(w.Text("Bits"), QString("8"));
+        QCOMPARE(w.Text("MS"), QString("M"));
+        QCOMPARE(w.Text("Samplerate"), QString("44100"));
+        QCOMPARE(w.Text("Golfvorm"), QString("Fluit"));
+        QCOMPARE(w.Text("Voet"), QString("8 vt."));
+        QCOMPARE(w.Text("ToneOn"), QString());
         QCOMPARE(m.windowTitle(), QString("Velmo 8.0 (Linux)"));
-        QCOMPARE(m.statusBar2->Border(m.Fluit), PanelBar::Sunken);
-        QCOMPARE(m.statusBar2->Border(m.Vt8), PanelBar::Sunken);
-        QCOMPARE(m.statusBar2->Border(m.Prestant), PanelBar::Raised);
-        QCOMPARE(m.statusBar2->Border(m.Vt4), PanelBar::Raised);
+        QCOMPARE(w.Border("Fluit"), PanelBar::Sunken);
+        QCOMPARE(w.Border("Vt8"), PanelBar::Sunken);
+        QCOMPARE(w.Border("Prestant"), PanelBar::Raised);
+        QCOMPARE(w.Border("Vt4"), PanelBar::Raised);
         for (QWidget* element :
-             std::initializer_list<QWidget*>{m.mainMenu1, m.statusBar1, m.statusBar2, m.Volume, m.Calibrate})
+             std::initializer_list<QWidget*>{w.mainMenu1, w.statusBar1, w.statusBar2, w.Volume, w.Calibrate})
             QVERIFY(element->isVisible());
-        for (QAction* item : {m.ShowMenu, m.ShowToolbar, m.ShowStatusbar, m.ShowVolume, m.ShowCalibrate,
-                              m.Beeld_Toolbar, m.Beeld_Statusbar, m.Beeld_Volume, m.Beeld_Calibreren})
+        for (QAction* item : {w.Item("ShowMenu"), w.Item("ShowToolbar"), w.Item("ShowStatusbar"), w.Item("ShowVolume"),
+                              w.Item("ShowCalibrate"), w.Item("Beeld_Toolbar"), w.Item("Beeld_Statusbar"),
+                              w.Item("Beeld_Volume"), w.Item("Beeld_Calibreren")})
             QVERIFY(item->isChecked());
-        QCOMPARE(m.Kb->Freqs[33], 440.0);
-        QCOMPARE(m.Pitch.KeyOn, -100);
-        QCOMPARE(m.Calibrate->value(), 4400);
-        QCOMPARE(m.Volume->value(), 6);  // 0x5FFF from the player
+        QCOMPARE(w.Kb().Freqs[33], 440.0);
+        QCOMPARE(w.Pitch().KeyOn, -100);
+        QCOMPARE(w.Calibrate->value(), 4400);
+        QCOMPARE(w.Volume->value(), 6);  // 0x5FFF from the player
         // The client area at the design size, and the up-downs over their panels.
         QCOMPARE(m.centralWidget()->size(), QSize(896, 266));
-        QCOMPARE(m.AUpDown->geometry().left(), 100);
-        QCOMPARE(m.PUpDown->geometry().left(), 256);
+        QCOMPARE(w.AUpDown->geometry().left(), 100);
+        QCOMPARE(w.PUpDown->geometry().left(), 256);
         // A first start stores nothing.
         QVERIFY(!QFile::exists(VelmoTest::SettingsFile()));
     }
@@ -438,16 +520,16 @@ private slots:
         Window w;
         Main& m = *w.W;
         QCOMPARE(RegistryIO().GetViewsFromRegistry(), after);
-        QCOMPARE(m.mainMenu1->isVisible(), menu);
-        QCOMPARE(m.ShowMenu->isChecked(), menu);
-        QCOMPARE(m.statusBar2->isVisible(), toolbar);
-        QCOMPARE(m.Beeld_Toolbar->isChecked(), toolbar);
-        QCOMPARE(m.statusBar1->isVisible(), statusbar);
-        QCOMPARE(m.ShowStatusbar->isChecked(), statusbar);
-        QCOMPARE(m.Volume->isVisible(), sliders);
-        QCOMPARE(m.Calibrate->isVisible(), sliders);
-        QCOMPARE(m.Beeld_Volume->isChecked(), sliders);
-        QCOMPARE(m.ShowCalibrate->isChecked(), sliders);
+        QCOMPARE(w.mainMenu1->isVisible(), menu);
+        QCOMPARE(w.Item("ShowMenu")->isChecked(), menu);
+        QCOMPARE(w.statusBar2->isVisible(), toolbar);
+        QCOMPARE(w.Item("Beeld_Toolbar")->isChecked(), toolbar);
+        QCOMPARE(w.statusBar1->isVisible(), statusbar);
+        QCOMPARE(w.Item("ShowStatusbar")->isChecked(), statusbar);
+        QCOMPARE(w.Volume->isVisible(), sliders);
+        QCOMPARE(w.Calibrate->isVisible(), sliders);
+        QCOMPARE(w.Item("Beeld_Volume")->isChecked(), sliders);
+        QCOMPARE(w.Item("ShowCalibrate")->isChecked(), sliders);
     }
 
     void storedScale_data()
@@ -467,20 +549,50 @@ private slots:
         Window w;
         QVERIFY(w.Messages.Shown.empty());
         QCOMPARE(w.W->windowTitle(), caption);
-        QCOMPARE(w.Text(w.W->Systeem), QString("test"));
-        QCOMPARE(w.W->statusBar1->ToolTip(w.W->Systeem), QString("Test"));
-        QCOMPARE(w.W->SysteemPathName, QFile::encodeName(path));
+        QCOMPARE(w.Text("Systeem"), QString("test"));
+        QCOMPARE(w.ToolTip("Systeem"), QString("Test"));
+        QCOMPARE(w.InForce().Path, QFile::encodeName(path));
     }
 
-    void missingStoredScale()
+    // A missing scale file is reported once, by the window's own message,
+    // whether it was stored or picked from the panel.
+    void missingScaleIsReportedOnce_data()
     {
-        RegistryIO().SetSystemToRegistry("/nowhere/gone.scl");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("stored") << true << "Error reading Scala file\nPlease select a valid scale"
+                                << "Velmo 8.0 (Linux)";
+        QTest::newRow("picked") << false << "Error reading Scala file"
+                                << "Velmo 8.0 - Evenredig - Internationale standaard";
+    }
+    void missingScaleIsReportedOnce()
+    {
+        QFETCH(bool, stored);
+        QFETCH(QString, text);
+        QFETCH(QString, caption);
+        QTemporaryDir dir;
+        const QString good = writeScale(dir.path(), "werk.scl", false, "Werkstemming");
+        const QString missing = dir.path() + "/gone.scl";
+        RegistryIO().SetSystemToRegistry(QFile::encodeName(stored ? missing : good).constData());
         Window w;
-        QCOMPARE(w.Messages.Shown.size(), size_t(2));
-        QCOMPARE(w.Messages.Shown[0].Caption, std::string("Open error (LoadScala)"));
-        QCOMPARE(w.Messages.Shown[1].Caption, std::string("Reset to Evenredig"));
-        QCOMPARE(w.Text(w.W->Systeem), QString("- Evenredig -"));
-        QCOMPARE(w.W->SysteemPathName, QByteArray());
+        Main& m = *w.W;
+        if (!stored) {
+            QVERIFY(w.Messages.Shown.empty());
+            m.OpenSysteem = [&] { return missing; };
+            w.Click1("Systeem");
+        }
+        QCOMPARE(w.Messages.Shown.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(w.Messages.Shown[0].Text), text);
+        QCOMPARE(w.Messages.Shown[0].Caption, std::string("Reset to Evenredig"));
+        QCOMPARE(w.Messages.Shown[0].Style, 0u);
+        QCOMPARE(w.Text("Systeem"), QString("- Evenredig -"));
+        QCOMPARE(w.ToolTip("Systeem"), QString("Internationale standaard"));
+        QCOMPARE(m.windowTitle(), caption);
+        QCOMPARE(w.InForce().Path, QByteArray());
+        QCOMPARE(w.InForce(), Temperament::Equal());
+        // The path stays stored, so the next start reports it again.
+        QCOMPARE(QString::fromLocal8Bit(RegistryIO().GetSystemFromRegistry()), missing);
     }
 
     void outOfRangeStoredValuesAreKept()
@@ -490,15 +602,15 @@ private slots:
         r.SetTToRegistry(35);
         Window w;
         Main& m = *w.W;
-        QCOMPARE(m.Pitch.AValue, 415.5);
-        QCOMPARE(w.Text(m.A), QString("415.5 Hz"));
-        QCOMPARE(m.Calibrate->value(), 4300);  // the slider's end; the pitch stays
-        QCOMPARE(m.Pitch.TValue, 35.0);
-        QCOMPARE(m.TUpDown->value(), 35.0);
+        QCOMPARE(w.Pitch().AValue, 415.5);
+        QCOMPARE(w.Text("A"), QString("415.5 Hz"));
+        QCOMPARE(w.Calibrate->value(), 4300);  // the slider's end; the pitch stays
+        QCOMPARE(w.Pitch().TValue, 35.0);
+        QCOMPARE(w.TUpDown->value(), 35.0);
         QCOMPARE(RegistryIO().GetAFromRegistry(), 415.5);
         // 35 degrees is beyond the climate table: said once, at start-up.
         QCOMPARE(w.Messages.Shown.back().Caption, std::string("GetEnvCorr"));
-        QCOMPARE(m.Kb->Freqs[33], 415.5);
+        QCOMPARE(w.Kb().Freqs[33], 415.5);
     }
 
     void panelCycles_data()
@@ -524,10 +636,10 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QStringList, stored);
         Window w;
-        const int index = w.W->statusBar1->PanelIndex(panel);
+        const QByteArray name = panel.toLatin1();
         for (int i = 0; i < texts.size(); ++i) {
-            w.Click1(index);
-            QCOMPARE(w.Text(index), texts[i]);
+            w.Click1(name.constData());
+            QCOMPARE(w.Text(name.constData()), texts[i]);
             QCOMPARE(SettingsFile(VelmoTest::SettingsFile()).Read(key.toUtf8().constData()).value_or("-"), stored[i]);
         }
         QCOMPARE(w.Messages.Beeps, 0);
@@ -538,15 +650,15 @@ private slots:
         Window w;
         Main& m = *w.W;
         w.ClickKey(33);
-        QCOMPARE(m.Pitch.KeyOn, 33);
-        QCOMPARE(w.Text(m.ToneOn), QString("a'    440.00000"));
+        QCOMPARE(w.Pitch().KeyOn, 33);
+        QCOMPARE(w.Text("ToneOn"), QString("a'    440.00000"));
         const int plays = w.Player.Plays;
-        w.Click2(m.Vt4);
+        w.Click2("Vt4");
         QCOMPARE(w.Player.Plays, plays + 1);
-        QCOMPARE(w.Text(m.ToneOn), QString("a'    880.00000"));
-        QCOMPARE(m.statusBar2->Border(m.Vt4), PanelBar::Sunken);
-        QCOMPARE(m.statusBar2->Border(m.Vt8), PanelBar::Raised);
-        QCOMPARE(w.Text(m.Voet), QString("4 vt."));
+        QCOMPARE(w.Text("ToneOn"), QString("a'    880.00000"));
+        QCOMPARE(w.Border("Vt4"), PanelBar::Sunken);
+        QCOMPARE(w.Border("Vt8"), PanelBar::Raised);
+        QCOMPARE(w.Text("Voet"), QString("4 vt."));
     }
 
     void formatChangesReachTheSound()
@@ -555,13 +667,13 @@ private slots:
         Main& m = *w.W;
         w.ClickKey(33);
         QCOMPARE(w.Player.HeaderField(34, 2), 8u);
-        w.Click1(m.Bits);
+        w.Click1("Bits");
         QCOMPARE(w.Player.HeaderField(34, 2), 16u);
-        w.Click1(m.MS);
+        w.Click1("MS");
         QCOMPARE(w.Player.HeaderField(22, 2), 2u);
-        w.Click1(m.Samplerate);
+        w.Click1("Samplerate");
         QCOMPARE(w.Player.HeaderField(24, 4), 48000u);
-        QCOMPARE(m.Pitch.KeyOn, 33);
+        QCOMPARE(w.Pitch().KeyOn, 33);
     }
 
     void lockedSettingsOnlyBeep()
@@ -569,26 +681,28 @@ private slots:
         RegistryIO().SetLocksToRegistry(2 | 512 | 32);
         Window w;
         Main& m = *w.W;
-        QVERIFY(m.LockA->isChecked());
-        QVERIFY(m.LockRankfactor->isChecked());
-        QVERIFY(!m.LockSystem->isChecked());
-        QVERIFY(!m.Calibrate->isEnabled());
-        w.Click1(m.Voet);
-        w.Click2(m.Vt16);
-        w.Click1(m.A);
-        w.Click1(m.Bits);
+        QVERIFY(w.Item("LockA")->isChecked());
+        QVERIFY(w.Item("LockRankfactor")->isChecked());
+        QVERIFY(!w.Item("LockSystem")->isChecked());
+        QVERIFY(!w.Calibrate->isEnabled());
+        w.Click1("Voet");
+        w.Click2("Vt16");
+        w.Click1("A");
+        w.Click1("Bits");
         QCOMPARE(w.Messages.Beeps, 4);
-        QCOMPARE(w.Text(m.Voet), QString("8 vt."));
-        QCOMPARE(m.Pitch.RankFactor, 2u);
+        QCOMPARE(w.Text("Voet"), QString("8 vt."));
+        QCOMPARE(w.Pitch().RankFactor, 2u);
         QCOMPARE(m.Model().Value(SettingsTable::Bits), 8.0);
-        QVERIFY(m.AUpDown->isHidden() || m.TimerCounter == 1);
+        // The locked field was not opened: the next tick, the first of start-up, hides them all.
+        w.Tick();
+        QVERIFY(w.AUpDown->isHidden());
         // The waveform is not locked.
-        w.Click2(m.Regaal);
-        QCOMPARE(w.Text(m.Golfvorm), QString("Regaal"));
+        w.Click2("Regaal");
+        QCOMPARE(w.Text("Golfvorm"), QString("Regaal"));
         QCOMPARE(w.Messages.Beeps, 4);
         // Unlocking the reference pitch enables the slider again and is stored.
-        m.LockA->trigger();
-        QVERIFY(m.Calibrate->isEnabled());
+        w.Item("LockA")->trigger();
+        QVERIFY(w.Calibrate->isEnabled());
         QCOMPARE(RegistryIO().GetLocksFromRegistry(), 512u | 32u);
     }
 
@@ -598,30 +712,30 @@ private slots:
         Main& m = *w.W;
         w.ClickKey(33);
         for (int i = 0; i < 5; ++i)
-            m.Calibrate->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        QCOMPARE(m.Calibrate->value(), 4405);
-        QCOMPARE(m.AUpDown->value(), 440.5);
-        QCOMPARE(m.Pitch.AValue, 440.5);
-        QCOMPARE(w.Text(m.A), QString("440.5 Hz"));
+            w.Calibrate->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(w.Calibrate->value(), 4405);
+        QCOMPARE(w.AUpDown->value(), 440.5);
+        QCOMPARE(w.Pitch().AValue, 440.5);
+        QCOMPARE(w.Text("A"), QString("440.5 Hz"));
         QCOMPARE(RegistryIO().GetAFromRegistry(), 440.5);
-        QCOMPARE(w.Text(m.ToneOn), QString("a'    440.50000"));
+        QCOMPARE(w.Text("ToneOn"), QString("a'    440.50000"));
     }
 
     void regaalAtFourFeetSilencesKey49()
     {
         Window w;
         Main& m = *w.W;
-        w.Click2(m.Vt4);
+        w.Click2("Vt4");
         w.ClickKey(49);
-        QCOMPARE(m.Pitch.KeyOn, 49);
+        QCOMPARE(w.Pitch().KeyOn, 49);
         const int stops = w.Player.Stops;
-        w.Click2(m.Regaal);
-        QCOMPARE(m.Pitch.MaxKey, 49);
-        QCOMPARE(m.Pitch.KeyOn, -100);
+        w.Click2("Regaal");
+        QCOMPARE(w.Pitch().MaxKey, 49);
+        QCOMPARE(w.Pitch().KeyOn, -100);
         QCOMPARE(w.Player.Stops, stops + 1);
-        QCOMPARE(w.Text(m.ToneOn), QString());
+        QCOMPARE(w.Text("ToneOn"), QString());
         // Keys from 49 up are no longer drawn: black where they were.
-        const QImage image = m.Paneel->Compose();
+        const QImage image = w.Paneel->Compose();
         QCOMPARE(image.pixel(w.KeyCentre(50)), KeyboardPanel::Background);
         QCOMPARE(image.pixel(w.KeyCentre(48)), KeyboardPanel::Natural);
     }
@@ -639,19 +753,19 @@ private slots:
         QFETCH(int, key);
         Window w;
         Main& m = *w.W;
-        m.Dummy->clearFocus();
-        QVERIFY(m.focusWidget() != m.Dummy);
+        w.Dummy->clearFocus();
+        QVERIFY(m.focusWidget() != w.Dummy);
         w.ClickKey(key);
-        QCOMPARE(m.Pitch.KeyOn, key);
+        QCOMPARE(w.Pitch().KeyOn, key);
         const double expected = 440.0 * std::pow(2.0, (key - 33) / 12.0);
-        const QStringList words = w.Text(m.ToneOn).split(' ', Qt::SkipEmptyParts);
-        QCOMPARE(words[0], QString::fromLocal8Bit(m.Kb->Names[key]));
+        const QStringList words = w.Text("ToneOn").split(' ', Qt::SkipEmptyParts);
+        QCOMPARE(words[0], QString::fromLocal8Bit(w.Kb().Names[key]));
         QVERIFY(std::fabs(words[1].toDouble() - expected) < 1e-5 + expected * 1e-12);
         QVERIFY(w.Player.Plays >= 1);
-        QCOMPARE(m.focusWidget(), m.Dummy);
+        QCOMPARE(m.focusWidget(), w.Dummy);
         w.ClickKey(key, Qt::RightButton);
-        QCOMPARE(m.Pitch.KeyOn, -100);
-        QCOMPARE(w.Text(m.ToneOn), QString());
+        QCOMPARE(w.Pitch().KeyOn, -100);
+        QCOMPARE(w.Text("ToneOn"), QString());
     }
 
     void cursorKeysMoveTheTone()
@@ -666,10 +780,10 @@ private slots:
                      {Qt::Key_Down, 42},   {Qt::Key_PageDown, 30}, {Qt::Key_Home, 30},    {Qt::Key_PageUp, 42},
                      {Qt::Key_PageUp, 54}, {Qt::Key_Right, 55},    {Qt::Key_Right, -100}, {Qt::Key_Left, -100}};
         for (const auto& step : steps) {
-            QTest::keyClick(m.Dummy, step.Key);
-            QCOMPARE(m.Pitch.KeyOn, step.Expected);
+            QTest::keyClick(w.Dummy, step.Key);
+            QCOMPARE(w.Pitch().KeyOn, step.Expected);
         }
-        QVERIFY(m.Dummy->text().isEmpty());
+        QVERIFY(w.Dummy->text().isEmpty());
     }
 
     void paintedColours()
@@ -677,20 +791,20 @@ private slots:
         Window w;
         Main& m = *w.W;
         w.ClickKey(33);
-        QImage image = m.Paneel->Compose();
+        QImage image = w.Paneel->Compose();
         QCOMPARE(image.pixel(w.KeyCentre(31)), KeyboardPanel::Natural);  // g' plain
         QCOMPARE(image.pixel(w.KeyCentre(30)), KeyboardPanel::Sharp);  // fs' plain
         const QColor sounding = image.pixelColor(w.KeyCentre(33));
         QVERIFY(std::abs(sounding.red() - 82) <= 1 && std::abs(sounding.green() - 21) <= 1 &&
                 std::abs(sounding.blue() - 21) <= 1);
         w.ClickKey(34);
-        image = m.Paneel->Compose();
+        image = w.Paneel->Compose();
         const QColor sharp = image.pixelColor(w.KeyCentre(34));
         QVERIFY(std::abs(sharp.red() - 125) <= 1 && std::abs(sharp.green() - 117) <= 1 &&
                 std::abs(sharp.blue() - 107) <= 1);
         QCOMPARE(image.pixel(w.KeyCentre(33)), KeyboardPanel::Natural);
         // The line left of every key stays black.
-        const KeyRect& g = m.Kb->LowerRect[31];
+        const KeyRect& g = w.Kb().LowerRect[31];
         QCOMPARE(image.pixel(g.Left - 1, g.Top + 5), KeyboardPanel::Background);
     }
 
@@ -698,28 +812,29 @@ private slots:
     {
         Window w;
         Main& m = *w.W;
-        m.Paneel_MouseMove(w.KeyCentre(33));
-        QCOMPARE(m.Paneel->toolTip(), QString("a'"));
-        m.Paneel_MouseMove(QPoint(1, 1));
-        QCOMPARE(m.Paneel->toolTip(), QString("Klik links op een toets: toon aan,\nKlik rechts: toon uit."));
+        w.MoveOver(w.KeyCentre(33));
+        QCOMPARE(w.Paneel->toolTip(), QString("a'"));
+        w.MoveOver(QPoint(1, 1));
+        QCOMPARE(w.Paneel->toolTip(), QString("Klik links op een toets: toon aan,\nKlik rechts: toon uit."));
     }
 
     void popUpFieldHidesAfterFiftyTicks()
     {
         Window w;
-        Main& m = *w.W;
-        m.timer1_Tick();  // the first tick of start-up hides them all
-        QVERIFY(m.AUpDown->isHidden());
-        w.Click1(m.T);
-        QVERIFY(m.TUpDown->isVisible());
-        QCOMPARE(m.TimerCounter, 50);
-        for (int i = 0; i < 49; ++i)
-            m.timer1_Tick();
-        QVERIFY(m.TUpDown->isVisible());
-        m.timer1_Tick();
-        QVERIFY(m.TUpDown->isHidden());
-        QCOMPARE(m.TimerCounter, 50);
-        QVERIFY(!m.timer1->isActive());
+        w.Tick();  // the first tick of start-up hides them all
+        QVERIFY(w.AUpDown->isHidden());
+        QVERIFY(!w.timer1->isActive());
+        // Twice: the count starts afresh each time.
+        for (int round = 0; round < 2; ++round) {
+            w.Click1("T");
+            QVERIFY(w.TUpDown->isVisible());
+            QVERIFY(w.timer1->isActive());
+            w.Tick(49);
+            QVERIFY(w.TUpDown->isVisible());
+            w.Tick();
+            QVERIFY(w.TUpDown->isHidden());
+            QVERIFY(!w.timer1->isActive());
+        }
     }
 
     void upDownChangesAreStoredAndHeard()
@@ -727,27 +842,27 @@ private slots:
         Window w;
         Main& m = *w.W;
         w.ClickKey(33);
-        w.Click1(m.T);
-        m.TUpDown->stepBy(-100);  // to 10.0 degrees
-        QCOMPARE(w.Text(m.T), QString("10 °C."));
+        w.Click1("T");
+        w.TUpDown->stepBy(-100);  // to 10.0 degrees
+        QCOMPARE(w.Text("T"), QString("10 °C."));
         QCOMPARE(RegistryIO().GetTFromRegistry(), 10.0);
-        const double a = m.Kb->Freqs[33];
+        const double a = w.Kb().Freqs[33];
         QVERIFY(a > 431 && a < 433);
-        QVERIFY(w.Text(m.ToneOn).startsWith("a'    43"));
+        QVERIFY(w.Text("ToneOn").startsWith("a'    43"));
     }
 
     void viewSwitchesToggleAndPersist()
     {
         Window w;
         Main& m = *w.W;
-        const int wide = m.Paneel->width();
-        m.Beeld_Volume->trigger();
-        QVERIFY(m.Volume->isHidden());
-        QVERIFY(!m.ShowVolume->isChecked());
+        const int wide = w.Paneel->width();
+        w.Item("Beeld_Volume")->trigger();
+        QVERIFY(w.Volume->isHidden());
+        QVERIFY(!w.Item("ShowVolume")->isChecked());
         QApplication::processEvents();
-        QVERIFY(m.Paneel->width() > wide);
-        m.ShowMenu->trigger();
-        QVERIFY(m.mainMenu1->isHidden());
+        QVERIFY(w.Paneel->width() > wide);
+        w.Item("ShowMenu")->trigger();
+        QVERIFY(w.mainMenu1->isHidden());
         QCOMPARE(RegistryIO().GetViewsFromRegistry(), 65535u ^ 256u ^ 1u);
     }
 
@@ -757,11 +872,11 @@ private slots:
         Main& m = *w.W;
         w.Player.ProblemText = "Geen geluid";
         w.ClickKey(33);
-        QVERIFY(m.statusBar1->ToolTip(m.ToneOn).contains("Geen geluid"));
-        QCOMPARE(w.Text(m.ToneOn), QString("a'    440.00000"));
+        QVERIFY(w.ToolTip("ToneOn").contains("Geen geluid"));
+        QCOMPARE(w.Text("ToneOn"), QString("a'    440.00000"));
         w.Player.ProblemText.clear();
         w.ClickKey(33);
-        QCOMPARE(m.statusBar1->ToolTip(m.ToneOn), QString("Toon en frekwentie"));
+        QCOMPARE(w.ToolTip("ToneOn"), QString("Toon en frekwentie"));
     }
 
     void openingAScaleFromThePanel()
@@ -772,22 +887,22 @@ private slots:
         Main& m = *w.W;
         w.Messages.Clear();
         m.OpenSysteem = [&] { return good; };
-        w.Click1(m.Systeem);
+        w.Click1("Systeem");
         QVERIFY(w.Messages.Shown.empty());
-        QCOMPARE(w.Text(m.Systeem), QString("werk"));
+        QCOMPARE(w.Text("Systeem"), QString("werk"));
         QCOMPARE(m.windowTitle(), QString("Velmo 8.0 - werk - Werkstemming"));
         QCOMPARE(QString::fromLocal8Bit(RegistryIO().GetSystemFromRegistry()), good);
         // A file that is no scale: message, equal temperament, path stored all the same.
         const QString bad = dir.path() + "/bad.scl";
         QFile(bad).open(QIODevice::WriteOnly);
         m.OpenSysteem = [&] { return bad; };
-        w.Click1(m.Systeem);
+        w.Click1("Systeem");
         QCOMPARE(w.Messages.Shown.back().Text, std::string("Error reading Scala file"));
-        QCOMPARE(w.Text(m.Systeem), QString("- Evenredig -"));
+        QCOMPARE(w.Text("Systeem"), QString("- Evenredig -"));
         QCOMPARE(QString::fromLocal8Bit(RegistryIO().GetSystemFromRegistry()), bad);
         // Cancelling the dialog changes nothing.
         m.OpenSysteem = [] { return QString(); };
-        w.Click1(m.Systeem);
+        w.Click1("Systeem");
         QCOMPARE(QString::fromLocal8Bit(RegistryIO().GetSystemFromRegistry()), bad);
     }
 
@@ -802,23 +917,25 @@ private slots:
         }
         Window w;
         Main& m = *w.W;
-        m.Analysis->trigger();
-        QPointer<Analyse> first = m.Anal;
+        w.Item("Analysis")->trigger();
+        QPointer<Analyse> first = w.Analysis();
         QVERIFY(first);
         QVERIFY(first->isVisible());
-        QCOMPARE(first->Freqs[7], m.Pitch.dScale[7]);
-        m.Analysis->trigger();
-        QCOMPARE(m.Anal.data(), first.data());  // shown again, not made anew
+        QCOMPARE(first->Freqs[7], w.Pitch().dScale[7]);
+        w.Item("Analysis")->trigger();
+        // Shown again, not made anew.
+        QCOMPARE(Window::Count<Analyse>(), 1);
+        QCOMPARE(w.Analysis(), first.data());
         m.OpenSysteem = [&] { return just; };
-        w.Click1(m.Systeem);
+        w.Click1("Systeem");
         QCOMPARE(first->Freqs[7], 1.5);
         first->close();
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!first);
-        m.Analysis->trigger();
-        QVERIFY(m.Anal);
-        QCOMPARE(m.Anal->Freqs[4], 1.25);
+        w.Item("Analysis")->trigger();
+        QVERIFY(w.Analysis());
+        QCOMPARE(w.Analysis()->Freqs[4], 1.25);
     }
 
     void editorStepsAreHeardAtOnce()
@@ -826,46 +943,47 @@ private slots:
         Window w;
         Main& m = *w.W;
         w.ClickKey(28);  // e'
-        const double before = m.Kb->Freqs[28];
-        m.Sysedit->trigger();
-        QPointer<Userscale> editor = m.User;
+        const double before = w.Kb().Freqs[28];
+        w.Item("Sysedit")->trigger();
+        QPointer<Userscale> editor = w.Editor();
         QVERIFY(editor);
         QCOMPARE(QByteArray(editor->sSysteemName), QByteArray("Evenredig"));
-        QCOMPARE(editor->Freqs[4], m.Pitch.dScale[4]);
-        m.Analysis->trigger();
+        QCOMPARE(editor->Freqs[4], w.Pitch().dScale[4]);
+        w.Item("Analysis")->trigger();
         editor->radioE->setChecked(true);
         QSignalSpy handed(editor.data(), &Userscale::TemperamentChanged);
         for (int i = 0; i < 10; ++i) {
             editor->P1->click();
             // Each step is in force at once: no repaint of the main window comes between.
             QCOMPARE(handed.size(), i + 1);
-            QCOMPARE(m.Pitch.dScale[4], editor->Freqs[4]);
-            QCOMPARE(m.Anal->Freqs[4], editor->Freqs[4]);
-            QVERIFY(std::fabs(m.Kb->Freqs[28] - before * std::exp((i + 1) * std::log(2.0) / 1200.0)) < 1e-9);
+            QCOMPARE(w.Pitch().dScale[4], editor->Freqs[4]);
+            QCOMPARE(w.Analysis()->Freqs[4], editor->Freqs[4]);
+            QVERIFY(std::fabs(w.Kb().Freqs[28] - before * std::exp((i + 1) * std::log(2.0) / 1200.0)) < 1e-9);
         }
         QCOMPARE(handed.last().at(0).value<Temperament>(), editor->Edited());
         const double expected = before * std::exp(10.0 * std::log(2.0) / 1200.0);
-        QVERIFY(std::fabs(m.Kb->Freqs[28] - expected) < 1e-9);
-        QCOMPARE(m.Pitch.KeyOn, 28);
-        QCOMPARE(w.Text(m.ToneOn), QString::asprintf("e' %12.5f", expected));
-        QCOMPARE(m.Anal->Freqs[4], editor->Freqs[4]);
-        QCOMPARE(m.Kb->Freqs[33], 440.0);  // a' stays the reference
+        QVERIFY(std::fabs(w.Kb().Freqs[28] - expected) < 1e-9);
+        QCOMPARE(w.Pitch().KeyOn, 28);
+        QCOMPARE(w.Text("ToneOn"), QString::asprintf("e' %12.5f", expected));
+        QCOMPARE(w.Analysis()->Freqs[4], editor->Freqs[4]);
+        QCOMPARE(w.Kb().Freqs[33], 440.0);  // a' stays the reference
         // The same editor while open; a fresh one after closing.
-        m.Sysedit->trigger();
-        QCOMPARE(m.User.data(), editor.data());
+        w.Item("Sysedit")->trigger();
+        QCOMPARE(Window::Count<Userscale>(), 1);
+        QCOMPARE(w.Editor(), editor.data());
         editor->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!editor);
-        m.Sysedit->trigger();
-        QVERIFY(m.User);
-        QCOMPARE(m.User->ModKey, -1);
-        QCOMPARE(m.User->Freqs[4], m.Pitch.dScale[4]);
+        w.Item("Sysedit")->trigger();
+        QVERIFY(w.Editor());
+        QCOMPARE(w.Editor()->ModKey, -1);
+        QCOMPARE(w.Editor()->Freqs[4], w.Pitch().dScale[4]);
 
         // Closing the main window closes the others too, asking about unsaved steps.
-        m.User->radioE->setChecked(true);
-        m.User->P1->click();
-        QPointer<Userscale> last = m.User;
-        QPointer<Analyse> analysis = m.Anal;
+        w.Editor()->radioE->setChecked(true);
+        w.Editor()->P1->click();
+        QPointer<Userscale> last = w.Editor();
+        QPointer<Analyse> analysis = w.Analysis();
         w.Messages.Clear();
         m.close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -898,8 +1016,8 @@ private slots:
         RegistryIO().SetSystemToRegistry(QFile::encodeName(path).constData());
         Window w;
         Main& m = *w.W;
-        m.Sysedit->trigger();
-        QPointer<Userscale> editor = m.User;
+        w.Item("Sysedit")->trigger();
+        QPointer<Userscale> editor = w.Editor();
         editor->Userscale_Paint();
         QSignalSpy spy(editor.data(), &Userscale::TemperamentChanged);
         editor->SaveSysteem = [&] { return dir.path() + "/nieuw.scl"; };
@@ -923,9 +1041,9 @@ private slots:
         if (handed) {
             const Temperament t = spy.last().at(0).value<Temperament>();
             QCOMPARE(t, editor->Edited());
-            QCOMPARE(std::memcmp(m.Pitch.dScale, t.Ratios, sizeof t.Ratios), 0);
-            QCOMPARE(m.SysteemPathName, t.Path);
-            QCOMPARE(w.Text(m.Systeem), ScalaText::Show(t.Name));
+            QCOMPARE(std::memcmp(w.Pitch().dScale, t.Ratios, sizeof t.Ratios), 0);
+            QCOMPARE(w.InForce().Path, t.Path);
+            QCOMPARE(w.Text("Systeem"), ScalaText::Show(t.Name));
         }
         editor->IsDirty = false;
         editor->close();
@@ -952,15 +1070,15 @@ private slots:
         Window w;
         Main& m = *w.W;
         QVERIFY(w.Messages.Shown.empty());
-        QCOMPARE(w.Text(m.Systeem), QString("werk"));
-        QCOMPARE(m.SysteemPathName, path);
-        m.Sysedit->trigger();
-        QPointer<Userscale> editor = m.User;
+        QCOMPARE(w.Text("Systeem"), QString("werk"));
+        QCOMPARE(w.InForce().Path, path);
+        w.Item("Sysedit")->trigger();
+        QPointer<Userscale> editor = w.Editor();
         QCOMPARE(QByteArray(editor->sPathName), path);
         editor->Userscale_Paint();
         editor->radioE->setChecked(true);
         editor->P1->click();
-        QCOMPARE(m.SysteemPathName, path);
+        QCOMPARE(w.InForce().Path, path);
         editor->Save_Click();
         QVERIFY(w.Messages.Shown.empty());
         ScalaIO back;
@@ -968,7 +1086,7 @@ private slots:
         QVERIFY(std::fabs(std::log2(back.Ratios[4] / editor->Freqs[4]) * 1200.0) < 0.5e-5);
         QCOMPARE(QByteArray(RegistryIO().GetSystemFromRegistry()), path);
         editor->close();
-        QCOMPARE(m.SysteemPathName, path);
+        QCOMPARE(w.InForce().Path, path);
     }
 
     void openEditorReloadsAScaleOpenedFromThePanel()
@@ -977,17 +1095,17 @@ private slots:
         const QString path = writeScale(dir.path(), "werk.scl", false, "Werkstemming");
         Window w;
         Main& m = *w.W;
-        m.Sysedit->trigger();
-        QPointer<Userscale> editor = m.User;
+        w.Item("Sysedit")->trigger();
+        QPointer<Userscale> editor = w.Editor();
         editor->radioE->setChecked(true);
         editor->P1->click();
         m.OpenSysteem = [&] { return path; };
-        w.Click1(m.Systeem);
+        w.Click1("Systeem");
         QVERIFY(editor->Initing);
         QCOMPARE(QByteArray(editor->sSysteemName), QByteArray("werk"));
         QCOMPARE(QByteArray(editor->sDescription), QByteArray("Werkstemming"));
         QCOMPARE(QString::fromLocal8Bit(editor->sPathName), path);
-        QCOMPARE(editor->Freqs[4], m.Pitch.dScale[4]);
+        QCOMPARE(editor->Freqs[4], w.Pitch().dScale[4]);
         editor->Userscale_Paint();
         QVERIFY(!editor->IsDirty);
         QCOMPARE(editor->ModKey, 4);
@@ -1048,33 +1166,30 @@ private slots:
             ++opened;
             return scale;
         };
-        m.timer1_Tick();  // hides the up-downs, as the first tick does
-        PanelBar* const panels = bar == 1 ? m.statusBar1 : m.statusBar2;
-        const int index = panels->PanelIndex(panel);
-        QVERIFY(index >= 0);
-        const auto click = [&] {
-            if (bar == 1)
-                w.Click1(index);
-            else
-                w.Click2(index);
-        };
-        QAction* const items[] = {m.LockSystem, m.LockA,        m.LockTemp,       m.LockHum,      m.LockPress,
-                                  m.LockBits,   m.LockChannels, m.LockSamplerate, m.LockWaveform, m.LockRankfactor};
+        w.Tick();  // hides the up-downs, as the first tick does
+        PanelBar* const panels = bar == 1 ? w.statusBar1 : w.statusBar2;
+        QVERIFY(panels->PanelIndex(panel) >= 0);
+        const QByteArray name = panel.toLatin1();
+        const auto click = [&] { Window::Click(panels, name.constData()); };
+        QAction* const items[] = {w.Item("LockSystem"),    w.Item("LockA"),          w.Item("LockTemp"),
+                                  w.Item("LockHum"),       w.Item("LockPress"),      w.Item("LockBits"),
+                                  w.Item("LockChannels"),  w.Item("LockSamplerate"), w.Item("LockWaveform"),
+                                  w.Item("LockRankfactor")};
         const auto locksShown = [&](uint locks) {
             for (int k = 0; k < 10; ++k)
                 if (items[k]->isChecked() != bool(locks & (1u << k)))
                     return false;
-            return m.Calibrate->isEnabled() == !(locks & 2u);
+            return w.Calibrate->isEnabled() == !(locks & 2u);
         };
         // Everything a command could change: panel texts and borders, pop-up
         // fields, the stored settings, the sound.
         const auto state = [&] {
             QStringList seen;
-            for (int i = 0; i < m.statusBar1->Count(); ++i)
-                seen << m.statusBar1->Text(i);
-            for (int i = 0; i < m.statusBar2->Count(); ++i)
-                seen << QString::number(m.statusBar2->Border(i));
-            for (DecimalUpDown* field : {m.AUpDown, m.TUpDown, m.HUpDown, m.PUpDown})
+            for (int i = 0; i < w.statusBar1->Count(); ++i)
+                seen << w.statusBar1->Text(i);
+            for (int i = 0; i < w.statusBar2->Count(); ++i)
+                seen << QString::number(w.statusBar2->Border(i));
+            for (DecimalUpDown* field : {w.AUpDown, w.TUpDown, w.HUpDown, w.PUpDown})
                 seen << (field->isVisible() ? "shown" : "hidden");
             QFile stored(VelmoTest::SettingsFile());
             stored.open(QIODevice::ReadOnly);
@@ -1109,12 +1224,12 @@ private slots:
     {
         Window w;
         Main& m = *w.W;
-        m.Volume->triggerAction(QAbstractSlider::SliderToMinimum);
-        QCOMPARE(m.Volume->value(), 0);
+        w.Volume->triggerAction(QAbstractSlider::SliderToMinimum);
+        QCOMPARE(w.Volume->value(), 0);
         QCOMPARE(w.Player.VolumesSet, std::vector<std::uint32_t>{0u});
         for (std::uint32_t step = 1; step <= 16; ++step) {
-            m.Volume->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-            QCOMPARE(m.Volume->value(), int(step));
+            w.Volume->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            QCOMPARE(w.Volume->value(), int(step));
             QCOMPARE(w.Player.VolumesSet.size(), std::size_t(step + 1));
             const std::uint32_t word = 4096 * step - 1;
             QCOMPARE(w.Player.VolumesSet.back(), word | word << 16);

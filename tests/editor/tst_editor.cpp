@@ -441,6 +441,20 @@ private slots:
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
 
+    // A file that cannot be written is reported once, by the editor, naming the path.
+    void unwritableFileIsReportedOnce()
+    {
+        RecordingMessageSink messages;
+        QTemporaryDir dir;
+        Session s("Reine", "", true);
+        s.SaveAnswer = dir.path() + "/geen/map/Werk.scl";
+        s.W->SaveAs->trigger();
+        QCOMPARE(messages.Shown.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(messages.Shown[0].Text), s.SaveAnswer);
+        QCOMPARE(messages.Shown[0].Caption, std::string("File could not be opened"));
+        QCOMPARE(messages.Shown[0].Style, 0x1040u);
+    }
+
     void saveAsWritesTheFileAndMakesItCurrent_data()
     {
         QTest::addColumn<bool>("userscale");

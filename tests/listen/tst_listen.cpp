@@ -50,14 +50,21 @@ private slots:
         QTest::addColumn<double>("seconds");
         QTest::addColumn<double>("bound");
         const auto flue = PipeKind::Principal, flute = PipeKind::StoppedFlute, reed = PipeKind::Reed;
-        // Bounds as measured by bench_listen (its 95th percentiles, rounded up), low keys wider.
-        QTest::newRow("open flue C +3 cents, 2 s") << flue << 0 << 2.0 << 3.0 << 2.0 << 0.3;
-        QTest::newRow("stopped flute a' -17.3, 2 s") << flute << 33 << 2.0 << -17.3 << 2.0 << 0.1;
+        // Bounds: the goals where bench_listen meets them (2 s: 0.05 cent, reed 0.1;
+        // 0.5 s: 0.3 cent), wider for keys below 200 Hz, where it does not yet.
+        QTest::newRow("open flue C +3 cents, 2 s") << flue << 0 << 2.0 << 3.0 << 2.0 << 0.1;
+        QTest::newRow("open flue c -17.3, 2 s") << flue << 12 << 2.0 << -17.3 << 2.0 << 0.05;
+        QTest::newRow("stopped flute g +21.1, 2 s") << flute << 19 << 2.0 << 21.1 << 2.0 << 0.05;
+        QTest::newRow("stopped flute a' -17.3, 2 s") << flute << 33 << 2.0 << -17.3 << 2.0 << 0.05;
         QTest::newRow("reed c' +30, 2 s") << reed << 24 << 2.0 << 30.0 << 2.0 << 0.1;
-        QTest::newRow("open flue g''' -30, 0.5 s") << flue << 55 << 2.0 << -30.0 << 0.5 << 1.0;
-        QTest::newRow("stopped flute 16' C +9.4, 2 s") << flute << 0 << 1.0 << 9.4 << 2.0 << 0.5;
-        QTest::newRow("reed C -6.1, 0.5 s") << reed << 0 << 2.0 << -6.1 << 0.5 << 3.0;
-        QTest::newRow("open flue 2' e'' +0.7, 0.5 s") << flue << 28 << 8.0 << 0.7 << 0.5 << 1.0;
+        // Its upper harmonics lie in the noise, which must not pull the reading to the target.
+        QTest::newRow("open flue 2' e''' -17.3, 2 s") << flue << 40 << 8.0 << -17.3 << 2.0 << 0.03;
+        QTest::newRow("open flue g''' -30, 0.5 s") << flue << 55 << 2.0 << -30.0 << 0.5 << 0.3;
+        QTest::newRow("stopped flute c' -30, 0.5 s") << flute << 24 << 2.0 << -30.0 << 0.5 << 0.3;
+        QTest::newRow("reed g'' -0.7, 0.5 s") << reed << 43 << 2.0 << -0.7 << 0.5 << 0.3;
+        QTest::newRow("open flue 2' e'' +0.7, 0.5 s") << flue << 28 << 8.0 << 0.7 << 0.5 << 0.3;
+        QTest::newRow("stopped flute 16' C +9.4, 2 s") << flute << 0 << 1.0 << 9.4 << 2.0 << 0.2;
+        QTest::newRow("reed C -6.1, 0.5 s") << reed << 0 << 2.0 << -6.1 << 0.5 << 1.0;
     }
     void readsTheDeviation()
     {

@@ -297,6 +297,7 @@ private slots:
         QCOMPARE(loaded, error.isEmpty());
         QCOMPARE(QByteArray(scale.ScaleDescription), description);
         QCOMPARE(scale.IsUserscale, userscale);
+        QCOMPARE(scale.GetFailure(), error.isEmpty() ? ScalaIO::None : ScalaIO::NotAScale);
         QVERIFY(sink.Shown.empty());
         if (loaded) {
             QCOMPARE(scale.Ratios[0], 1.0);
@@ -369,9 +370,12 @@ private slots:
         for (int k = 0; k < 12; ++k)
             QCOMPARE(scale.Ratios[k], ratios[k]);
         QCOMPARE(scale.Ratios[12], 13.0);
-        QCOMPARE(sink.Shown.size(), size_t(content == "<none>" ? 1 : 0));
+        QCOMPARE(scale.GetFailure(), content == "<none>" ? ScalaIO::CannotOpen : ScalaIO::NotAScale);
+        QCOMPARE(QString::fromLocal8Bit(scale.GetFailedPath()), path);
+        QVERIFY(sink.Shown.empty());
     }
 
+    // The reader says what failed and where, and leaves showing it to its caller.
     void unopenableFileIsReported()
     {
         RecordingMessageSink sink;
@@ -383,11 +387,13 @@ private slots:
             sink.Clear();
             QVERIFY(!scale.LoadScala(path.constData()));
             QCOMPARE(QString(scale.GetLastError()), QString("cannot open file"));
-            QCOMPARE(sink.Shown.size(), size_t(1));
-            QCOMPARE(QByteArray::fromStdString(sink.Shown[0].Text), path);
-            QCOMPARE(sink.Shown[0].Caption, std::string("Open error (LoadScala)"));
-            QCOMPARE(sink.Shown[0].Style, 0u);
+            QCOMPARE(scale.GetFailure(), ScalaIO::CannotOpen);
+            QCOMPARE(QByteArray(scale.GetFailedPath()), path.left(sizeof scale.FailedPath - 1));
+            QVERIFY(sink.Shown.empty());
         }
+        QVERIFY(scale.LoadScala(file(scl("x")).toLocal8Bit().constData()));
+        QCOMPARE(scale.GetFailure(), ScalaIO::None);
+        QCOMPARE(QByteArray(scale.GetFailedPath()), QByteArray());
     }
 
     // Root reads any folder, so the check runs as nobody in a child process.
@@ -415,8 +421,8 @@ private slots:
                 return 4;
             if (scale.LoadScala(unreadable.constData()) || std::strcmp(scale.GetLastError(), "cannot open file") != 0)
                 return 5;
-            return sink.Shown.size() == 1 && sink.Shown[0].Text == unreadable.toStdString() &&
-                           sink.Shown[0].Caption == "Open error (LoadScala)" && sink.Shown[0].Style == 0
+            return sink.Shown.empty() && scale.GetFailure() == ScalaIO::CannotOpen &&
+                           scale.GetFailedPath() == unreadable.toStdString()
                        ? 0
                        : 1;
         });
@@ -716,10 +722,10 @@ private slots:
         for (const QByteArray& path : {noFolder, Dir.path().toLocal8Bit(), longPath, QByteArray()}) {
             sink.Clear();
             QVERIFY(!scale.SaveScala(path.constData()));
-            QCOMPARE(sink.Shown.size(), size_t(1));
-            QCOMPARE(QByteArray::fromStdString(sink.Shown[0].Text), path);
-            QCOMPARE(sink.Shown[0].Caption, std::string("File could not be opened"));
-            QCOMPARE(sink.Shown[0].Style, 0x1040u);
+            QCOMPARE(scale.GetFailure(), ScalaIO::CannotCreate);
+            QCOMPARE(QByteArray(scale.GetFailedPath()), path.left(sizeof scale.FailedPath - 1));
+            QCOMPARE(QString(scale.GetLastError()), QString("cannot create file"));
+            QVERIFY(sink.Shown.empty());
         }
     }
 
@@ -727,15 +733,15 @@ private slots:
     void failedSaveKeepsOldFile_data()
     {
         QTest::addColumn<int>("resource");
-        QTest::addColumn<QString>("caption");
-        QTest::newRow("temporary file cannot be created") << int(RLIMIT_NOFILE) << "File could not be opened";
-        QTest::newRow("disk full while writing") << int(RLIMIT_FSIZE) << "File could not be written";
+        QTest::addColumn<int>("failure");
+        QTest::newRow("temporary file cannot be created") << int(RLIMIT_NOFILE) << int(ScalaIO::CannotCreate);
+        QTest::newRow("disk full while writing") << int(RLIMIT_FSIZE) << int(ScalaIO::CannotWrite);
     }
 
     void failedSaveKeepsOldFile()
     {
         QFETCH(int, resource);
-        QFETCH(QString, caption);
+        QFETCH(int, failure);
 
         const QString path = Dir.filePath("old.scl");
         const QByteArray old = scl("The old scale");
@@ -751,10 +757,7 @@ private slots:
                 return 3;
             if (scale.SaveScala(path.toLocal8Bit().constData()))
                 return 2;
-            return sink.Shown.size() == 1 && sink.Shown[0].Caption == caption.toStdString() &&
-                           sink.Shown[0].Style == 0x1040u
-                       ? 0
-                       : 1;
+            return sink.Shown.empty() && scale.GetFailure() == failure ? 0 : 1;
         });
         QCOMPARE(status, 0);
         QCOMPARE(readFile(path), old);
@@ -787,8 +790,8 @@ private slots:
         QProcess::execute("umount", {dir});
         QVERIFY(written);
         QVERIFY(!saved);
-        QCOMPARE(sink.Shown.size(), size_t(1));
-        QCOMPARE(sink.Shown[0].Caption, std::string("File could not be written"));
+        QVERIFY(sink.Shown.empty());
+        QCOMPARE(scale.GetFailure(), ScalaIO::CannotWrite);
         QCOMPARE(after, old);
         QCOMPARE(left, QStringList({"filler", "old.scl"}));
     }

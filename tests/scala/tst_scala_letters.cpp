@@ -183,10 +183,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&m));
         QVERIFY(sink.Shown.empty());
         QCOMPARE(m.windowTitle(), "Velmo 8.0 - ordinaire - " + shown);
-        QCOMPARE(m.statusBar1->ToolTip(m.Systeem), shown);
+        auto* bar = m.findChild<PanelBar*>("statusBar1");
+        QCOMPARE(bar->ToolTip(bar->PanelIndex("Systeem")), shown);
 
-        m.Sysedit->trigger();
-        QPointer<Userscale> editor = m.User;
+        m.findChild<QAction*>("Sysedit")->trigger();
+        QPointer<Userscale> editor;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<Userscale*>(window))
+                editor = found;
         QVERIFY(editor);
         editor->Userscale_Paint();
         QCOMPARE(QByteArray(editor->sDescription), description);
@@ -198,11 +202,11 @@ private slots:
 
         // Typed text reaches the caption and the file as UTF-8.
         editor->Description->setText(shown + QStringLiteral(u" – 2"));
-        QCOMPARE(m.SysteemDescription,
+        QCOMPARE(m.Temperaments().InForce().Description,
                  QByteArray("Temp\xC3\xA9rament \xE2\x80\x9Cordinaire\xE2\x80\x9D \xE2\x80\x93 2"));
         QVERIFY(m.windowTitle().endsWith(" - " + shown + QStringLiteral(u" – 2")));
         editor->Save_Click();
-        QCOMPARE(descriptionLine(readFile(path)), m.SysteemDescription);
+        QCOMPARE(descriptionLine(readFile(path)), m.Temperaments().InForce().Description);
         editor->close();
     }
 

@@ -128,7 +128,6 @@ private slots:
         QVERIFY(result.Out.contains("fifth\tA\tE\t-0.000001\n") || result.Out.contains("fifth\tA\tE\t+0.000000\n"));
         QCOMPARE(result.Out.count("file\t"), 1);
         QCOMPARE(result.Err, "velmo-scl: " + flat.toLocal8Bit() + ": octave is 1199.999 cents\n" +
-                                 "velmo-scl: Open error (LoadScala): " + missing.toLocal8Bit() + "\n" +
                                  "velmo-scl: " + missing.toLocal8Bit() + ": cannot open file\n");
     }
 };

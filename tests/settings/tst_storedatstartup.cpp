@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,23 @@ void writeSettings(const QByteArray& lines)
     QFile file(VelmoTest::SettingsFile());
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("[General]\n" + lines);
+}
+
+// The window's status bar, found by name.
+PanelBar* statusBar(const Main& m)
+{
+    return m.findChild<PanelBar*>("statusBar1");
+}
+
+QString panelText(const Main& m, const char* panel)
+{
+    return statusBar(m)->Text(statusBar(m)->PanelIndex(panel));
+}
+
+void clickPanel(const Main& m, const char* panel)
+{
+    PanelBar* bar = statusBar(m);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->PanelRect(bar->PanelIndex(panel)).center());
 }
 
 }
@@ -78,14 +96,14 @@ private slots:
                 QCOMPARE(message.Style, 48u);
             }
         QCOMPARE(shown, messages);
-        QTEST(m.statusBar1->Text(m.A), "a");
-        QTEST(m.statusBar1->Text(m.P), "p");
-        QTEST(m.statusBar1->Text(m.Voet), "voet");
+        QTEST(panelText(m, "A"), "a");
+        QTEST(panelText(m, "P"), "p");
+        QTEST(panelText(m, "Voet"), "voet");
         for (int key = 0; key < 56; ++key)
-            QVERIFY(std::isfinite(m.Kb->Freqs[key]) && m.Kb->Freqs[key] > 0);
-        QCOMPARE(m.Pitch.MaxKey, 56);
+            QVERIFY(std::isfinite(m.Keys().Freqs[key]) && m.Keys().Freqs[key] > 0);
+        QCOMPARE(m.PitchState().MaxKey, 56);
         if (reference > 0)
-            QCOMPARE(m.Kb->Freqs[33], reference);
+            QCOMPARE(m.Keys().Freqs[33], reference);
         // The store keeps what it holds; the default is only in force.
         QFile file(VelmoTest::SettingsFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -132,23 +150,23 @@ private slots:
         auto* banner = m.findChild<QLabel*>("SettingsProblem");
         QVERIFY(banner);
         QVERIFY(banner->isHidden());
-        m.statusBar1_PanelClick(m.Bits, Qt::LeftButton, 1);
+        clickPanel(m, "Bits");
         const QString folder = VelmoTest::ConfigHome() + "/Hollomark";
         QVERIFY(QDir().rename(folder, folder + ".aside"));
         {
             QFile blocker(folder);
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
-        m.statusBar1_PanelClick(m.Bits, Qt::LeftButton, 1);
-        m.statusBar1_PanelClick(m.MS, Qt::LeftButton, 1);
+        clickPanel(m, "Bits");
+        clickPanel(m, "MS");
         QVERIFY(banner->isVisible());
         QCOMPARE(banner->text(), QString(SettingsModel::WriteProblemText));
-        QCOMPARE(m.statusBar1->Text(m.Bits), QString("8"));
-        QCOMPARE(m.statusBar1->Text(m.MS), QString("S"));
+        QCOMPARE(panelText(m, "Bits"), QString("8"));
+        QCOMPARE(panelText(m, "MS"), QString("S"));
         QVERIFY(sink.Shown.empty() || sink.Shown.back().Text == NoScale);
         QVERIFY(QFile::remove(folder));
         QVERIFY(QDir().rename(folder + ".aside", folder));
-        m.statusBar1_PanelClick(m.MS, Qt::LeftButton, 1);
+        clickPanel(m, "MS");
         QVERIFY(banner->isHidden());
     }
 
@@ -170,8 +188,8 @@ private slots:
         RecordingSoundPlayer player;
         Main m;
         QVERIFY(sink.Shown.empty());
-        QVERIFY(std::fabs(1200 * std::log2(m.Pitch.dScale[7]) - 698.0) < 1e-9);
-        QCOMPARE(m.statusBar1->ToolTip(m.Systeem), QString("Kirnberger III"));
+        QVERIFY(std::fabs(1200 * std::log2(m.PitchState().dScale[7]) - 698.0) < 1e-9);
+        QCOMPARE(statusBar(m)->ToolTip(statusBar(m)->PanelIndex("Systeem")), QString("Kirnberger III"));
         std::remove(path.constData());
     }
 };

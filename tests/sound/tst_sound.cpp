@@ -7,6 +7,7 @@
 #include "sound/PulseSoundPlayer.h"
 #include "sound/Sound.h"
 #include "widgets/KeyboardPanel.h"
+#include "widgets/PanelBar.h"
 #include "widgets/ProblemBanner.h"
 #include "widgets/TickSlider.h"
 
@@ -213,20 +214,28 @@ struct Window {
     {
         W->show();
         QVERIFY(QTest::qWaitForWindowExposed(W.get()));
-        W->Main_Resize();
     }
     void ClickKey(int key)
     {
-        const KeyRect& r = W->Kb->IsNatural[key] ? W->Kb->LowerRect[key] : W->Kb->UpperRect[key];
+        const Keyboard& kb = W->Keys();
+        const KeyRect& r = kb.IsNatural[key] ? kb.LowerRect[key] : kb.UpperRect[key];
         const QPoint centre((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-        QTest::mouseClick(W->Paneel, Qt::LeftButton, {}, centre + W->Paneel->ClientRect().topLeft());
+        auto* manual = W->findChild<KeyboardPanel*>("Paneel");
+        QTest::mouseClick(manual, Qt::LeftButton, {}, centre + manual->ClientRect().topLeft());
     }
+    void ClickBits()
+    {
+        auto* bar = W->findChild<PanelBar*>("statusBar1");
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->PanelRect(bar->PanelIndex("Bits")).center());
+    }
+    TickSlider* Volume() const { return W->findChild<TickSlider*>("Volume"); }
     ProblemBanner* Banner() const { return W->findChild<ProblemBanner*>("SoundProblem"); }
     bool Shows(const char* problem) const { return Banner()->isVisible() && Banner()->text() == problem; }
     bool ShowsNoProblem() const { return Banner()->isHidden(); }
     std::vector<unsigned char> Image() const
     {
-        return {W->Wave->LastImage(), W->Wave->LastImage() + W->Wave->LastImageSize()};
+        const WaveAudio& wave = W->Audio();
+        return {wave.LastImage(), wave.LastImage() + wave.LastImageSize()};
     }
 };
 
@@ -646,7 +655,7 @@ private slots:
         QVERIFY(stream.Found);
         QSignalSpy changes(Player.get(), &SoundPlayer::VolumeChanged);
         QVERIFY(Pactl({"set-sink-input-volume", QString::number(stream.Index), level}));
-        QVERIFY(WaitUntil([&] { return w.W->Volume->value() == step; }, Clock::now() + 1s));
+        QVERIFY(WaitUntil([&] { return w.Volume()->value() == step; }, Clock::now() + 1s));
         QVERIFY(!changes.isEmpty());
         // The slider only shows the mixer's level: the server keeps it as the mixer set it.
         QTest::qWait(200);
@@ -673,10 +682,10 @@ private slots:
         w.ClickKey(40);
         const double click = MsSince(start);
         start = Clock::now();
-        w.W->statusBar1_PanelClick(w.W->Bits, Qt::LeftButton, 1);
+        w.ClickBits();
         const double format = MsSince(start);
         start = Clock::now();
-        w.W->Volume->setValue(12);
+        w.Volume()->setValue(12);
         const double volume = MsSince(start);
         start = Clock::now();
         auto another = std::make_unique<PulseSoundPlayer>();
@@ -698,8 +707,8 @@ private slots:
         const double seconds = std::max(1.0, 1.2 * double(loop.Frames) / loop.Rate);
         const double measured = MeasuredFrequency(ChannelOf(Record(seconds), 0), loop.Periods(0));
         QVERIFY2(std::fabs(measured - loop.Frequency(0)) < 0.01, qPrintable(QString::number(measured, 'f', 6)));
-        w.W->statusBar1_PanelClick(w.W->Bits, Qt::LeftButton, 1);
-        w.W->Volume->setValue(16);
+        w.ClickBits();
+        w.Volume()->setValue(16);
     }
 
     // Last: leaves a restarted server behind.

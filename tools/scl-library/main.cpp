@@ -3,8 +3,6 @@
 
 #include "TemperamentTable.h"
 
-#include "platform/Messages.h"
-#include "platform/StderrMessageSink.h"
 #include "scala/ScalaIO.h"
 
 #include <clocale>
@@ -22,8 +20,6 @@ int main(int argc, char** argv)
         return argc == 2 && argv[1][0] == '-' ? 0 : 2;
     }
 
-    StderrMessageSink sink("velmo-scl-library: ");
-    Messages::SetSink(&sink);
     static ScalaIO scale;
     int status = 0;
     for (std::size_t i = 0; i < TemperamentTable::Count(); ++i) {
@@ -38,12 +34,13 @@ int main(int argc, char** argv)
         TemperamentTable::NoteRatios(t, scale.Ratios);
         scale.IsUserscale = false;
         const std::string path = std::string(argv[1]) + "/" + t.FileName;
-        if (scale.SaveScala(path.c_str()))
+        if (scale.SaveScala(path.c_str())) {
             std::printf("%s\n", path.c_str());
-        else
+        } else {
+            std::fprintf(stderr, "velmo-scl-library: %s: %s\n", path.c_str(), scale.GetLastError());
             status = 1;
+        }
     }
-    Messages::SetSink(nullptr);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         return 1;
     return status;

@@ -8,6 +8,7 @@
 #include "keyboard/Keyboard.h"
 #include "platform/Messages.h"
 #include "platform/StderrMessageSink.h"
+#include "widgets/KeyboardPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,20 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+namespace {
+
+template <class T>
+T* topLevel()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<T*>(widget))
+            return window;
+    return nullptr;
+}
+
+}
 
 int main(int argc, char** argv)
 {
@@ -32,22 +47,27 @@ int main(int argc, char** argv)
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    window.GotoKey(33);
-    window.timer1_Tick();
+    // a' pressed, and the pop-up fields gone as after the first tick.
+    auto* manual = window.findChild<KeyboardPanel*>("Paneel");
+    const KeyRect& a = window.Keys().LowerRect[33];
+    QTest::mouseClick(manual, Qt::LeftButton, {},
+                      QPoint((a.Left + a.Right) / 2, (a.Top + a.Bottom) / 2) + manual->ClientRect().topLeft());
+    QMetaObject::invokeMethod(window.findChild<QTimer*>("timer1"), "timeout", Qt::DirectConnection);
     QTest::qWait(200);
     window.grab().save(folder + "/main-window.png");
 
-    window.Sysedit->trigger();
-    window.Analysis->trigger();
-    Userscale* editor = window.User;
+    window.findChild<QAction*>("Sysedit")->trigger();
+    window.findChild<QAction*>("Analysis")->trigger();
+    auto* editor = topLevel<Userscale>();
+    auto* analysis = topLevel<Analyse>();
     editor->radioE->setChecked(true);
     for (int i = 0; i < 3; ++i)
         editor->M1->click();
     QTest::qWait(300);
     editor->grab().save(folder + "/editor.png");
-    window.Anal->resize(360, 330);
+    analysis->resize(360, 330);
     QTest::qWait(300);
-    window.Anal->grab().save(folder + "/analysis.png");
+    analysis->grab().save(folder + "/analysis.png");
     // The big view as a laptop screen shows it in full screen, listening and
     // with a celeste offset, as far as the main window feeds it so far.
     auto* big = window.findChild<BigView*>("BigView");

@@ -1,8 +1,6 @@
 // velmo-scl: reads Scala scale files exactly as Velmo does and prints the
 // twelve notes with the deviation of every fifth and major third from pure.
 
-#include "platform/Messages.h"
-#include "platform/StderrMessageSink.h"
 #include "scala/ScalaIO.h"
 #include "tuning/IntervalDeviation.h"
 #include "tuning/Notes.h"
@@ -75,9 +73,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // The reader's own messages (a file that cannot be opened) go to standard error.
-    StderrMessageSink sink("velmo-scl: ");
-    Messages::SetSink(&sink);
+    // The reader shows nothing itself: each failure is reported here, once.
     static ScalaIO scale;
     int status = 0;
     for (int i = first; i < argc; ++i) {
@@ -88,7 +84,6 @@ int main(int argc, char** argv)
             status = 1;
         }
     }
-    Messages::SetSink(nullptr);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         return 1;
     return status;

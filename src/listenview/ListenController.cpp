@@ -1,0 +1,233 @@
+#include "listenview/ListenController.h"
+
+#include "listen/Listener.h"
+#include "listen/PulseSampleSource.h"
+#include "listenview/ListenView.h"
+#include "model/SettingsModel.h"
+#include "settings/SettingsTable.h"
+#include "widgets/ProblemBanner.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+ListenController::ListenController(QMainWindow& window, SettingsModel& settings)
+    : QObject(&window),
+      Window(window),
+      Settings(settings)
+{
+    setObjectName("ListenController");
+    Settings.LoadListening();
+
+    Menu = Window.menuBar()->addMenu(tr("&Luisteren"));
+    Menu->setObjectName("ListenMenu");
+    ListenAction = Menu->addAction(tr("&Luisteren"));
+    ListenAction->setObjectName("Listen");
+    ListenAction->setCheckable(true);
+    ListenAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    TakeOverAction = Menu->addAction(tr("Neem toonhoogte &over"));
+    TakeOverAction->setObjectName("TakeOver");
+    TakeOverAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    Menu->addSeparator();
+    InputMenu = Menu->addMenu(tr("&Invoer"));
+    InputMenu->setObjectName("InputMenu");
+    InputGroup = new QActionGroup(InputMenu);
+    // The shortcuts also work while the menu bar is hidden.
+    Window.addAction(ListenAction);
+    Window.addAction(TakeOverAction);
+    connect(ListenAction, &QAction::triggered, this, &ListenController::SetActive);
+    connect(TakeOverAction, &QAction::triggered, this, &ListenController::TakeOver);
+    connect(InputMenu, &QMenu::aboutToShow, this, [this] {
+        EnsureListener();
+        FillInputMenu();
+    });
+
+    Dock = new QDockWidget(tr("Luisteren"), &Window);
+    Dock->setObjectName("ListenDock");
+    Dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    auto* body = new QWidget(Dock);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    View = new ListenView(body);
+    View->setObjectName("ListenView");
+    Problem = new ProblemBanner("ListenProblem", body);
+    Note = new QLabel(body);
+    Note->setObjectName("ListenNote");
+    Note->setMargin(4);
+    column->addWidget(View, 1);
+    column->addWidget(Problem);
+    column->addWidget(Note);
+    Dock->setWidget(body);
+    Window.addDockWidget(Qt::TopDockWidgetArea, Dock);
+    Dock->hide();
+
+    const bool on = Settings.Listening();
+    ListenAction->setChecked(on);
+    TakeOverAction->setEnabled(on);
+    if (on) {
+        EnsureListener();
+        Hearing->Start(Settings.Input().toStdString());
+        ShowProblem();
+        ShowDock(true);
+    }
+}
+
+ListenController::~ListenController() = default;
+
+bool ListenController::Active() const
+{
+    return Settings.Listening();
+}
+
+double ListenController::Target() const
+{
+    return Hearing && Hearing->Listening() ? Hearing->Target() : 0.0;
+}
+
+bool ListenController::TakeKey(double hz)
+{
+    KeyHz = hz;
+    if (!Active())
+        return false;
+    // The same key again (a setting that does not move its pitch) keeps the measurement going.
+    if (Hearing->Target() != hz)
+        Hearing->SetTarget(hz);
+    Note->setText(hz > 0 ? QString() : tr("Kies een toets om tegen te luisteren"));
+    return true;
+}
+
+void ListenController::EnsureListener()
+{
+    if (Hearing)
+        return;
+    Source = std::make_unique<PulseSampleSource>();
+    Hearing = std::make_unique<Listener>(*Source);
+    Hearing->SetTarget(KeyHz);
+    connect(Hearing.get(), &Listener::MeasurementChanged, View, &ListenView::SetMeasurement);
+    connect(Hearing.get(), &Listener::MeasurementChanged, this, &ListenController::MeasurementChanged);
+    PulseCapture& capture = Source->Capture();
+    connect(&capture, &PulseCapture::SourcesListed, this, &ListenController::SourcesListed);
+    connect(&capture, &PulseCapture::ProblemChanged, this, &ListenController::ShowProblem);
+    capture.RequestSources();
+}
+
+void ListenController::SetActive(bool on)
+{
+    ListenAction->setChecked(on);
+    TakeOverAction->setEnabled(on);
+    if (on == Active())
+        return;
+    Settings.Apply(SettingsTable::Listen, on ? 1 : 0);
+    EnsureListener();
+    Note->clear();
+    if (on)
+        Hearing->Start(Listed ? Choice.Use : Settings.Input().toStdString());
+    else
+        Hearing->Stop();
+    ShowProblem();
+    ShowDock(on);
+    emit Switched(on);
+}
+
+void ListenController::TakeOver()
+{
+    if (!Active())
+        return;
+    const SettingsTable::Row& a = SettingsTable::Of(SettingsTable::A);
+    const PitchTakeover t = Hearing->TakeOver(Settings.Value(SettingsTable::A), a.Step);
+    if (!t.valid) {
+        Note->setText(tr("Geen toonhoogte gehoord: A niet veranderd"));
+        return;
+    }
+    if (!ApplyA || !ApplyA(t.roundedA))
+        return;
+    const QLocale here = View->locale();
+    Note->setText(tr("A op %1 Hz gezet; verschil nog %2")
+                      .arg(here.toString(t.roundedA, 'f', a.Decimals), ListenView::CentsText(t.remainingCents, here)));
+}
+
+void ListenController::SourcesListed(const std::vector<PulseCapture::Source>& sources)
+{
+    Listed = true;
+    Choice = InputChoice::Resolve(sources, Settings.Input().toStdString());
+    FillInputMenu();
+    FollowChoice();
+    ShowProblem();
+}
+
+void ListenController::ChooseInput(const std::string& name)
+{
+    Settings.StoreInput(QByteArray::fromStdString(name));
+    Choice = InputChoice::Resolve(Source->Capture().Sources(), name);
+    FillInputMenu();
+    FollowChoice();
+    ShowProblem();
+}
+
+void ListenController::FollowChoice()
+{
+    if (Active() && Hearing->SourceName() != Choice.Use)
+        Hearing->Start(Choice.Use);
+}
+
+void ListenController::FillInputMenu()
+{
+    InputMenu->clear();
+    if (Choice.Missing) {
+        QAction* gone = InputMenu->addAction(tr("Niet aanwezig: %1").arg(QString::fromUtf8(Settings.Input())));
+        gone->setEnabled(false);
+    }
+    if (Choice.Sources.empty()) {
+        QAction* none = InputMenu->addAction(Listed ? tr("Geen geluidsbronnen") : tr("Geluidsbronnen worden gezocht"));
+        none->setEnabled(false);
+        return;
+    }
+    for (const PulseCapture::Source& source : Choice.Sources) {
+        QString text = QString::fromStdString(source.Description.empty() ? source.Name : source.Description);
+        if (source.Default)
+            text = tr("%1 (standaard)").arg(text);
+        QAction* item = InputMenu->addAction(text);
+        item->setCheckable(true);
+        item->setChecked(source.Name == Choice.Checked);
+        item->setData(QString::fromStdString(source.Name));
+        InputGroup->addAction(item);
+        connect(item, &QAction::triggered, this, [this, name = source.Name] { ChooseInput(name); });
+    }
+}
+
+void ListenController::ShowProblem()
+{
+    QString text;
+    if (Source && Active())
+        text = QString::fromStdString(Source->Capture().Problem());
+    if (text.isEmpty() && Choice.Missing)
+        text = tr("Gekozen invoer %1 is er niet: de standaardinvoer wordt gebruikt")
+                   .arg(QString::fromUtf8(Settings.Input()));
+    Problem->ShowProblem(text);
+}
+
+void ListenController::ShowDock(bool shown)
+{
+    if (shown == !Dock->isHidden())
+        return;
+    // The window grows by the dock, so that the manual keeps its size.
+    const bool free = !(Window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (shown) {
+        Dock->show();
+        if (free) {
+            GrownBy = Dock->sizeHint().height();
+            Window.resize(Window.width(), Window.height() + GrownBy);
+        }
+    } else {
+        Dock->hide();
+        if (free && GrownBy > 0)
+            Window.resize(Window.width(), Window.height() - GrownBy);
+        GrownBy = 0;
+    }
+}
