@@ -319,6 +319,11 @@ void Main::InitializeComponent()
         return true;
     };
     connect(Listening, &ListenController::Switched, this, [this] { GotoKey(Pitch.KeyOn); });
+    connect(Listening, &ListenController::MeasurementChanged, Big, &BigView::SetMeasurement);
+    connect(Listening, &ListenController::Switched, Big, [this](bool on) {
+        if (!on)
+            Big->ClearMeasurement();
+    });
 }
 
 void Main::LoadUpDown(DecimalUpDown* upDown, double value)

@@ -198,6 +198,7 @@ private slots:
     {
         Window w;
         auto* big = w.W->findChild<BigView*>("BigView");
+        QCOMPARE(big->TemperamentText(), "- Evenredig -");
         QCOMPARE(big->FootageText(), "8'");
         for (PanelBar* bar : w.W->findChildren<PanelBar*>())
             if (bar->PanelIndex("Vt4") >= 0)
@@ -239,9 +240,11 @@ private slots:
                         hits +=
                             (other.Keys[0] == key || other.Keys[1] == key) && KeyCommands::Find(key, held) == &other;
                     QVERIFY(hits <= 1);
-                    const bool wanted =
-                        row.With == KeyCommands::Modifier::Any ||
-                        held == (row.With == KeyCommands::Modifier::Shift ? Qt::ShiftModifier : Qt::NoModifier);
+                    const Qt::KeyboardModifiers needed = row.With == KeyCommands::Modifier::Shift ? Qt::ShiftModifier
+                                                         : row.With == KeyCommands::Modifier::Control
+                                                             ? Qt::ControlModifier
+                                                             : Qt::NoModifier;
+                    const bool wanted = row.With == KeyCommands::Modifier::Any || held == needed;
                     QCOMPARE(KeyCommands::Find(key, held) == &row, wanted);
                 }
     }
