@@ -111,10 +111,12 @@ void Main::InitializeComponent()
         menuItem2->addAction(tr("Groot beeld, &hele scherm"), KeyCommands::KeyOf(KeyCommands::Action::BigView), Big,
                              &BigView::ToggleFullScreen);
     menuItem2->addMenu(new LanguageMenu(this));
-    auto* shortcuts = new ShortcutsWindow(this);
     QAction* shortcutsItem =
         mainMenu1->addMenu(tr("&Help"))
-            ->addAction(tr("&Sneltoetsen"), KeyCommands::KeyOf(KeyCommands::Action::Shortcuts), shortcuts, [shortcuts] {
+            ->addAction(tr("&Sneltoetsen"), KeyCommands::KeyOf(KeyCommands::Action::Shortcuts), this, [this] {
+                auto* shortcuts = findChild<ShortcutsWindow*>();
+                if (!shortcuts)
+                    shortcuts = new ShortcutsWindow(this);
                 shortcuts->show();
                 shortcuts->raise();
                 shortcuts->activateWindow();
@@ -339,6 +341,10 @@ void Main::InitializeComponent()
     };
     connect(Listening, &ListenController::Switched, this, [this] { GotoKey(Pitch.KeyOn); });
     connect(Listening, &ListenController::MeasurementChanged, Big, &BigView::SetMeasurement);
+    connect(Listening, &ListenController::Switched, Big, [this](bool on) {
+        if (!on)
+            Big->ClearMeasurement();
+    });
 }
 
 void Main::LoadUpDown(DecimalUpDown* upDown, double value)

@@ -198,6 +198,8 @@ void BigView::ToggleFullScreen()
 void BigView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The keys pressed in it go to the window itself, which hands them on.
+    setFocus();
     emit Showing(true);
 }
 

@@ -39,6 +39,7 @@ public:
     QString KeyText() const { return KeyName; }
     QString FrequencyText() const;
     QString FootageText() const { return Footage; }
+    QString TemperamentText() const { return Temperament; }
     QString DeviationText() const;
 
     // "440,00 Hz" in a Dutch locale.

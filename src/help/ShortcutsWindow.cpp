@@ -2,6 +2,7 @@
 
 #include "keys/KeyCommands.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,6 +31,12 @@ ShortcutsWindow::ShortcutsWindow(QWidget* parent) : QWidget(parent, Qt::Window)
                                 "letter het item."),
                              this);
     menus->setWordWrap(true);
+    // Escape closes the list, as it would a dialog.
+    auto* close = new QAction(this);
+    close->setShortcut(Qt::Key_Escape);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
+
     auto* column = new QVBoxLayout(this);
     column->addWidget(List);
     column->addWidget(menus);

@@ -20,12 +20,14 @@ public:
         Silence,
         Note,  // the note Amount (0 is C) in the octave of the sounding or last key
         Step,  // the sounding key moved by Amount semitones
-        BigView,  // window commands, carried out by the main window's menu items
+        BigView,  // window commands, carried out by the menu items
         Shortcuts,
+        Listen,
+        TakeOver,
     };
     // Shift decides between the note and its sharp; the moving keys take any
     // modifier, as foot pedals may send one.
-    enum class Modifier { None, Shift, Any };
+    enum class Modifier { None, Shift, Control, Any };
 
     struct Row {
         int Keys[2];  // Qt::Key values; 0 for none
@@ -42,8 +44,8 @@ public:
     static std::span<const Row> Rows();
     // The row a key press selects, or nullptr.
     static const Row* Find(int key, Qt::KeyboardModifiers modifiers);
-    // The key of a window command, for its menu item.
-    static int KeyOf(Action action);
+    // The key of a window command with its modifier, for its menu item's shortcut.
+    static QKeyCombination KeyOf(Action action);
 
     // The key to hand GotoKey for a row while keyOn sounds (Keyboard::NoKey:
     // silent); nothing for a window command.

@@ -1,5 +1,7 @@
 #include "listenview/ListenController.h"
 
+#include "keys/KeyCommands.h"
+
 #include "listen/Listener.h"
 #include "listen/PulseSampleSource.h"
 #include "listenview/ListenView.h"
@@ -29,10 +31,10 @@ ListenController::ListenController(QMainWindow& window, SettingsModel& settings)
     ListenAction = Menu->addAction(tr("&Luisteren"));
     ListenAction->setObjectName("Listen");
     ListenAction->setCheckable(true);
-    ListenAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    ListenAction->setShortcut(KeyCommands::KeyOf(KeyCommands::Action::Listen));
     TakeOverAction = Menu->addAction(tr("Neem toonhoogte &over"));
     TakeOverAction->setObjectName("TakeOver");
-    TakeOverAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    TakeOverAction->setShortcut(KeyCommands::KeyOf(KeyCommands::Action::TakeOver));
     Menu->addSeparator();
     InputMenu = Menu->addMenu(tr("&Invoer"));
     InputMenu->setObjectName("InputMenu");
@@ -189,10 +191,16 @@ void ListenController::FillInputMenu()
         none->setEnabled(false);
         return;
     }
-    for (const PulseCapture::Source& source : Choice.Sources) {
+    // Numbered, so that each source has an access letter: 1 to 9, then a to z.
+    constexpr QStringView Marks = u"123456789abcdefghijklmnopqrstuvwxyz";
+    for (std::size_t i = 0; i < Choice.Sources.size(); ++i) {
+        const PulseCapture::Source& source = Choice.Sources[i];
         QString text = QString::fromStdString(source.Description.empty() ? source.Name : source.Description);
+        text.replace('&', QStringLiteral("&&"));
         if (source.Default)
             text = tr("%1 (standaard)").arg(text);
+        if (i < std::size_t(Marks.size()))
+            text = QStringLiteral("&%1 %2").arg(Marks[qsizetype(i)]).arg(text);
         QAction* item = InputMenu->addAction(text);
         item->setCheckable(true);
         item->setChecked(source.Name == Choice.Checked);

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <memory>
 #include <set>
@@ -35,6 +36,10 @@ struct Window {
         W = std::make_unique<Main>();
         W->show();
         QVERIFY(QTest::qWaitForWindowActive(W.get()));
+        // The window's first timer tick hands the keyboard to the manual;
+        // after it, no window is activated behind the test's back.
+        for (QTimer* timer : W->findChildren<QTimer*>())
+            QTRY_VERIFY(!timer->isActive() || timer->interval() != 100);
         for (PanelBar* bar : W->findChildren<PanelBar*>())
             if (bar->PanelIndex("ToneOn") >= 0)
                 Status = bar, ToneOn = bar->PanelIndex("ToneOn");
@@ -147,7 +152,8 @@ private slots:
         QCOMPARE(big->KeyText(), "a'");
         w.Press("F11");
         QVERIFY(big->isVisible() && big->isFullScreen());
-        QVERIFY(QTest::qWaitForWindowActive(big));
+        QTRY_COMPARE(QApplication::activeWindow(), big);
+        QCOMPARE(QApplication::focusWidget(), big);
         QVERIFY(w.Item("&Groot beeld")->isChecked());
         w.Press("Shift+F");
         QCOMPARE(w.Sounding(), "fs'");
@@ -166,7 +172,7 @@ private slots:
         w.Press("F11");
         QVERIFY(!big->isVisible());
         QVERIFY(!w.Item("&Groot beeld")->isChecked());
-        QVERIFY(QTest::qWaitForWindowActive(w.W.get()));
+        QTRY_COMPARE(QApplication::activeWindow(), w.W.get());
         w.Press("Space");
         QCOMPARE(w.Sounding(), "fs");
     }
@@ -179,7 +185,7 @@ private slots:
         QVERIFY(big->isVisible() && !big->isFullScreen());
         // Full screen and back to the window it was.
         big->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(big));
+        QTRY_COMPARE(QApplication::activeWindow(), big);
         w.Press("F11");
         QVERIFY(big->isFullScreen());
         w.Press("F11");
@@ -192,6 +198,7 @@ private slots:
     {
         Window w;
         auto* big = w.W->findChild<BigView*>("BigView");
+        QCOMPARE(big->TemperamentText(), "- Evenredig -");
         QCOMPARE(big->FootageText(), "8'");
         for (PanelBar* bar : w.W->findChildren<PanelBar*>())
             if (bar->PanelIndex("Vt4") >= 0)
@@ -211,6 +218,9 @@ private slots:
             QCOMPARE(list->Table()->item(i, 0)->text(), QString::fromUtf8(rows[i].KeyText));
             QCOMPARE(list->Table()->item(i, 1)->text(), QString::fromUtf8(rows[i].What));
         }
+        QTRY_COMPARE(QApplication::activeWindow(), list);
+        w.Press("Esc");
+        QVERIFY(!list->isVisible());
         QCOMPARE(w.Item("&Sneltoetsen")->shortcut(), QKeySequence(Qt::Key_F1));
         QCOMPARE(w.Item("Groot beeld, &hele scherm")->shortcut(), QKeySequence(Qt::Key_F11));
     }
@@ -230,9 +240,11 @@ private slots:
                         hits +=
                             (other.Keys[0] == key || other.Keys[1] == key) && KeyCommands::Find(key, held) == &other;
                     QVERIFY(hits <= 1);
-                    const bool wanted =
-                        row.With == KeyCommands::Modifier::Any ||
-                        held == (row.With == KeyCommands::Modifier::Shift ? Qt::ShiftModifier : Qt::NoModifier);
+                    const Qt::KeyboardModifiers needed = row.With == KeyCommands::Modifier::Shift ? Qt::ShiftModifier
+                                                         : row.With == KeyCommands::Modifier::Control
+                                                             ? Qt::ControlModifier
+                                                             : Qt::NoModifier;
+                    const bool wanted = row.With == KeyCommands::Modifier::Any || held == needed;
                     QCOMPARE(KeyCommands::Find(key, held) == &row, wanted);
                 }
     }
