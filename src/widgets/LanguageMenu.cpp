@@ -7,15 +7,15 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 
-LanguageMenu::LanguageMenu(QWidget* parent) : QMenu(QStringLiteral("Taal / Language"), parent)
+LanguageMenu::LanguageMenu(QWidget* parent) : QMenu(QStringLiteral("T&aal / Language"), parent)
 {
     setObjectName(QStringLiteral("LanguageMenu"));
     auto* group = new QActionGroup(this);
     const Language::Choice stored = Language::Stored();
     const std::pair<Language::Choice, QString> choices[] = {
-        {Language::Automatic, tr("Automatisch")},
-        {Language::Dutch, QStringLiteral("Nederlands")},
-        {Language::English, QStringLiteral("English")},
+        {Language::Automatic, tr("&Automatisch")},
+        {Language::Dutch, QStringLiteral("&Nederlands")},
+        {Language::English, QStringLiteral("&English")},
     };
     for (const auto& entry : choices) {
         const Language::Choice choice = entry.first;

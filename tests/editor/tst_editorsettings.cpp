@@ -36,9 +36,7 @@ struct UnwritableSettings {
 
 Userscale* OpenEditor(Main& window)
 {
-    for (QAction* action : window.findChildren<QAction*>())
-        if (action->text() == "Editor")
-            action->trigger();
+    window.findChild<QAction*>("Sysedit")->trigger();
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* editor = qobject_cast<Userscale*>(widget))
             return editor;

@@ -31,12 +31,18 @@ QString programFolder()
     return QStringLiteral(VELMO_BINARY_DIR "/translations");
 }
 
+// A menu text as read, without its access letter's mark.
+QString plain(QString text)
+{
+    return text.remove('&');
+}
+
 QString joined(const QList<QAction*>& actions)
 {
     QStringList texts;
     for (const QAction* action : actions)
         if (!action->isSeparator())
-            texts += action->text();
+            texts += plain(action->text());
     return texts.join('|');
 }
 
@@ -64,7 +70,7 @@ class TestLanguage : public QObject {
             return seen;
 
         for (QAction* item : window.menuBar()->actions())
-            seen["menu " + item->text()] = item->text();
+            seen["menu " + plain(item->text())] = plain(item->text());
         for (const PanelBar* bar : window.findChildren<PanelBar*>()) {
             if (bar->PanelIndex("P") >= 0)
                 seen["P tip"] = bar->ToolTip(bar->PanelIndex("P"));
@@ -79,7 +85,7 @@ class TestLanguage : public QObject {
         }
         for (const QMenu* menu : window.findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (qobject_cast<const LanguageMenu*>(menu)) {
-                seen["language menu"] = menu->title() + ": " + joined(menu->actions());
+                seen["language menu"] = plain(menu->title()) + ": " + joined(menu->actions());
             } else {
                 // The lock items follow the view switches, after the separator.
                 const QList<QAction*> items = menu->actions();
@@ -93,9 +99,7 @@ class TestLanguage : public QObject {
             seen["sound problem"] = banner->text();
 
         // The editor, made dirty and closed: its question in a real message box.
-        for (QAction* item : window.menuBar()->actions())
-            if (item->text() == QCoreApplication::translate("Main", "Editor"))
-                item->trigger();
+        window.findChild<QAction*>("Sysedit")->trigger();
         Userscale* editor = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* found = qobject_cast<Userscale*>(top))
