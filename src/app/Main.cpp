@@ -4,9 +4,9 @@
 #include "audio/WaveAudio.h"
 #include "audio/Waveforms.h"
 #include "beatsview/BeatsView.h"
+#include "bigview/BigView.h"
 #include "celeste/CelesteBanner.h"
 #include "celeste/CelesteDialog.h"
-#include "bigview/BigView.h"
 #include "editor/Userscale.h"
 #include "help/ShortcutsWindow.h"
 #include "keyboard/Keyboard.h"
@@ -215,11 +215,10 @@ void Main::InitializeComponent()
     column->setSpacing(0);
     column->addWidget(statusBar2);
     CelesteBar = new CelesteBanner(client);
-    connect(&Settings, &SettingsModel::Changed, CelesteBar,
-            [this] {
-                CelesteBar->ShowCeleste(Settings.CelesteText());
-                Big->SetCeleste(Settings.CelesteText());
-            });
+    connect(&Settings, &SettingsModel::Changed, CelesteBar, [this] {
+        CelesteBar->ShowCeleste(Settings.CelesteText());
+        Big->SetCeleste(Settings.CelesteText());
+    });
     column->addWidget(CelesteBar);
     column->addLayout(middle, 1);
     auto* soundProblem = new ProblemBanner("SoundProblem", client);
