@@ -4,6 +4,7 @@
 #include "audio/WaveAudio.h"
 #include "common/RecordingMessageSink.h"
 #include "common/RecordingSoundPlayer.h"
+#include "common/TopLevel.h"
 #include "common/VelmoTest.h"
 #include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
@@ -147,14 +148,6 @@ struct Window {
         QTest::mouseClick(Paneel, button, {}, KeyCentre(key) + Paneel->ClientRect().topLeft());
     }
     void MoveOver(QPoint position) const { QTest::mouseMove(Paneel, position + Paneel->ClientRect().topLeft()); }
-    template <class T>
-    static T* TopLevel()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<T*>(widget))
-                return window;
-        return nullptr;
-    }
     template <class T>
     static int Count()
     {

@@ -2,6 +2,7 @@
 #include "beatsview/BeatsView.h"
 #include "common/RecordingMessageSink.h"
 #include "common/RecordingSoundPlayer.h"
+#include "common/TopLevel.h"
 #include "common/VelmoTest.h"
 #include "editor/Userscale.h"
 #include "keyboard/Keyboard.h"
@@ -148,15 +149,6 @@ struct Session {
     }
 };
 
-// The editor the main window opened.
-Userscale* Editor()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<Userscale*>(top))
-            return found;
-    return nullptr;
-}
-
 QTableWidget* Grid(BeatsView* view)
 {
     return view->findChild<QTableWidget*>("BeatGrid");
@@ -222,7 +214,7 @@ private slots:
         QCOMPARE(Shown(Grid(view)), ExpectedRates(t, 17));
 
         MenuItem(*s.W, "Editor")->trigger();
-        Userscale* editor = Editor();
+        Userscale* editor = TopLevel<Userscale>();
         QVERIFY(editor != nullptr);
         QTest::mouseClick(editor->findChild<QRadioButton*>("radioE"), Qt::LeftButton, {}, QPoint(6, 12));
         QTest::mouseClick(editor->M1, Qt::LeftButton);
@@ -272,7 +264,7 @@ private slots:
             QSKIP("pdftotext is not installed");
         Session s;
         MenuItem(*s.W, "Editor")->trigger();
-        Userscale* editor = Editor();
+        Userscale* editor = TopLevel<Userscale>();
         QVERIFY(editor != nullptr);
         QTest::mouseClick(editor->findChild<QRadioButton*>("radioE"), Qt::LeftButton, {}, QPoint(6, 12));
         QTest::mouseClick(editor->M1, Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include "app/Main.h"
 #include "common/RecordingMessageSink.h"
 #include "common/RecordingSoundPlayer.h"
+#include "common/TopLevel.h"
 #include "common/VelmoTest.h"
 #include "editor/Userscale.h"
 #include "model/SettingsModel.h"
@@ -37,10 +38,7 @@ struct UnwritableSettings {
 Userscale* OpenEditor(Main& window)
 {
     window.findChild<QAction*>("Sysedit")->trigger();
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* editor = qobject_cast<Userscale*>(widget))
-            return editor;
-    return nullptr;
+    return TopLevel<Userscale>();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/Main.h"
 #include "common/RecordingMessageSink.h"
 #include "common/RecordingSoundPlayer.h"
+#include "common/TopLevel.h"
 #include "common/VelmoTest.h"
 #include "editor/Userscale.h"
 #include "language/Language.h"
@@ -100,10 +101,7 @@ class TestLanguage : public QObject {
 
         // The editor, made dirty and closed: its question in a real message box.
         window.findChild<QAction*>("Sysedit")->trigger();
-        Userscale* editor = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<Userscale*>(top))
-                editor = found;
+        Userscale* editor = TopLevel<Userscale>();
         if (!editor)
             return seen;
         editor->findChild<QAction*>("Nieuw")->trigger();

@@ -1,6 +1,7 @@
 #include "app/Main.h"
 #include "common/RecordingMessageSink.h"
 #include "common/RecordingSoundPlayer.h"
+#include "common/TopLevel.h"
 #include "common/VelmoTest.h"
 #include "editor/Userscale.h"
 #include "pitch/PitchModel.h"
@@ -187,10 +188,7 @@ private slots:
         QCOMPARE(bar->ToolTip(bar->PanelIndex("Systeem")), shown);
 
         m.findChild<QAction*>("Sysedit")->trigger();
-        QPointer<Userscale> editor;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<Userscale*>(window))
-                editor = found;
+        QPointer<Userscale> editor = TopLevel<Userscale>();
         QVERIFY(editor);
         editor->Userscale_Paint();
         QCOMPARE(QByteArray(editor->sDescription), description);
