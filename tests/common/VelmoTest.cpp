@@ -40,3 +40,10 @@ void VelmoTest::ClearSettings()
 {
     QFile::remove(SettingsFile());
 }
+
+void VelmoTest::RequirePlatform(const QString& used)
+{
+    const QString told = qEnvironmentVariable("VELMO_TEST_PLATFORM");
+    if (!told.isEmpty() && used != told)
+        qFatal("the test should run on the %s platform, not on %s", qPrintable(told), qPrintable(used));
+}

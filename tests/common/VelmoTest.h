@@ -22,6 +22,9 @@ public:
     static QString SettingsFile();
     // Removes every stored setting so a test starts as on a first start.
     static void ClearSettings();
+    // Stops the test when it was told a platform (VELMO_TEST_PLATFORM, "xcb" for
+    // the runs on an X display) and the application runs on another.
+    static void RequirePlatform(const QString& used);
 
 private:
     std::unique_ptr<QTemporaryDir> Dir;
@@ -40,16 +43,18 @@ private:
     } while (false)
 
 // Like QTEST_MAIN / QTEST_GUILESS_MAIN, with VelmoTest set up first.
-#define VELMO_TEST_MAIN_IMPL(TestObject, App)                                                                          \
+#define VELMO_TEST_MAIN_IMPL(TestObject, App, CheckApp)                                                                \
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
         VelmoTest environment;                                                                                         \
         App app(argc, argv);                                                                                           \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        CheckApp;                                                                                                      \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&tc, argc, argv);                                                                          \
     }
 
-#define VELMO_TEST_GUILESS_MAIN(TestObject) VELMO_TEST_MAIN_IMPL(TestObject, QCoreApplication)
-#define VELMO_TEST_WIDGETS_MAIN(TestObject) VELMO_TEST_MAIN_IMPL(TestObject, QApplication)
+#define VELMO_TEST_GUILESS_MAIN(TestObject) VELMO_TEST_MAIN_IMPL(TestObject, QCoreApplication, )
+#define VELMO_TEST_WIDGETS_MAIN(TestObject)                                                                            \
+    VELMO_TEST_MAIN_IMPL(TestObject, QApplication, VelmoTest::RequirePlatform(QApplication::platformName()))
