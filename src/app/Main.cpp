@@ -732,7 +732,7 @@ void Main::Celeste_Click()
 
 void Main::ShowKeys()
 {
-    Paneel->SetKeys(Pitch.KeyOn, Pitch.MaxKey);
+    Paneel->SetKeys(Pitch.KeyOn, Pitch.ChoosableKeys());
 }
 
 void Main::InvalidateKey(int KeyNo)
@@ -804,7 +804,7 @@ void Main::Paneel_MouseDown(Qt::MouseButton button, QPoint position)
 void Main::Paneel_MouseMove(QPoint position)
 {
     const int k = Kb->OnKey(position.x(), position.y());
-    if (k > -1 && k < Pitch.MaxKey)
+    if (k > -1 && k < Pitch.ChoosableKeys())
         Paneel->setToolTip(QString::fromLocal8Bit(Kb->Names[k]));
     else
         Paneel->setToolTip(tr("Klik links op een toets: toon aan,\nKlik rechts: toon uit."));

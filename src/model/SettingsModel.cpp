@@ -54,8 +54,13 @@ void SettingsModel::LoadViews()
 
 void SettingsModel::LoadListening()
 {
-    ListenValue = Regio.GetDword(Listen) != 0 ? 1 : 0;
+    Pitch.SetListening(Regio.GetDword(Listen) != 0);
     InputName = Regio.GetBytes(SettingsTable::Input);
+}
+
+bool SettingsModel::Listening() const
+{
+    return Pitch.Listening;
 }
 
 void SettingsModel::StoreInput(const QByteArray& name)
@@ -105,7 +110,7 @@ double SettingsModel::Value(Setting id) const
     case Srate: return Pitch.SRateValue;
     case SettingsTable::Wave: return Pitch.GolfvormIndex;
     case Rank: return Pitch.RankFactor;
-    case Listen: return ListenValue;
+    case Listen: return Listening() ? 1 : 0;
     case BeatOctave: return OctaveValue.Chosen;
     case BeatFollow: return OctaveValue.FollowsKey ? 1 : 0;
     case CelesteMode: return CelesteModeValue;
@@ -177,7 +182,7 @@ void SettingsModel::Take(Setting id, double value, bool recompute)
         Pitch.GolfvormIndex = uint32_t(value);
         Tone.FillWaveTable(Pitch.GolfvormIndex);
         break;
-    case Listen: ListenValue = value != 0 ? 1 : 0; break;
+    case Listen: Pitch.SetListening(value != 0); break;
     case BeatOctave: OctaveValue.Chosen = int32_t(value); break;
     case BeatFollow: OctaveValue.FollowsKey = value != 0; break;
     case CelesteMode:

@@ -91,7 +91,7 @@ public:
     void StoreSystem(const QByteArray& path);
 
     // Listening instead of sounding the chosen key; Apply(Listen, 0 or 1) switches it.
-    bool Listening() const { return ListenValue != 0; }
+    bool Listening() const;
     // The sound server's source listened to, as its name's bytes; empty for its default.
     QByteArray Input() const { return InputName; }
     void StoreInput(const QByteArray& name);
@@ -126,7 +126,6 @@ private:
     uint32_t ViewBits = 65535;
     uint32_t BitsValue = 8;
     uint32_t MSValue = 1;
-    uint32_t ListenValue = 0;
     QByteArray InputName;
     TuningOctave OctaveValue;
     // The celeste rows as stored; Pitch.Celeste is the offset they make.

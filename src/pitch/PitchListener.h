@@ -9,7 +9,7 @@ public:
 
     // One key's area must be drawn again (it starts or stops sounding).
     virtual void InvalidateKey(int KeyNo) = 0;
-    // The whole manual must be drawn again (the playable keys changed).
+    // The whole manual must be drawn again (the keys that can be chosen changed).
     virtual void InvalidateKeyboard() = 0;
     // The text naming the sounding key and its frequency; empty when silent.
     virtual void SetToneText(const char* text) = 0;

@@ -141,9 +141,17 @@ void PitchModel::GetMaxKey()
         Listener->InvalidateKeyboard();
 }
 
+void PitchModel::SetListening(bool on)
+{
+    const int32_t old = ChoosableKeys();
+    Listening = on;
+    if (ChoosableKeys() != old)
+        Listener->InvalidateKeyboard();
+}
+
 void PitchModel::GotoKey(int KeyNo)
 {
-    if (KeyNo < 0 || KeyNo >= MaxKey)
+    if (KeyNo < 0 || KeyNo >= ChoosableKeys())
         KeyNo = Keyboard::NoKey;
     char text[128] = "";
     if (KeyNo == KeyOn && KeyNo != Keyboard::NoKey) {

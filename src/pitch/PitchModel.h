@@ -35,8 +35,13 @@ public:
     double ToneFrequency(int KeyNo) const { return Celeste.Apply(Kb->Freqs[KeyNo]); }
     // Recomputes MaxKey from the tone frequencies, the sample rate and the waveform.
     void GetMaxKey();
+    // The keys that can be chosen: those below MaxKey, or while listening the whole manual.
+    int32_t ChoosableKeys() const { return Listening ? Compass : MaxKey; }
+    // While listening a chosen key is only the pipe's target and the tone does
+    // not sound, so the tone's limit does not apply; the manual is drawn anew.
+    void SetListening(bool on);
     // Sounds KeyNo, restarts it when it already sounds, or silences the tone
-    // when KeyNo is Keyboard::NoKey or not playable.
+    // when KeyNo is Keyboard::NoKey or not choosable.
     void GotoKey(int KeyNo);
 
     // True when every key's frequency from the settings in force is finite and
@@ -78,6 +83,7 @@ public:
     uint32_t GolfvormIndex = uint32_t(SettingsTable::Of(SettingsTable::Wave).Default);
     uint32_t RankFactor = DefaultRank;
     int32_t MaxKey = 0;
+    bool Listening = false;
     int32_t KeyOn = Keyboard::NoKey;
     double dScale[Notes::PerOctave];
     // Detunes the tone, never the key frequencies the tables are computed from.

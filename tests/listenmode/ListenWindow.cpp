@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -71,18 +72,27 @@ QString ListenWindow::Panel(const char* name) const
     qFatal("no panel %s", name);
 }
 
-void ListenWindow::ClickKey(int key, Qt::MouseButton button)
+QPoint ListenWindow::KeyCentre(int key) const
 {
     // The manual's layout, as the window gives it the panel's client area less a margin of 10.
-    auto* panel = W->findChild<KeyboardPanel*>();
-    const QRect client = panel->ClientRect();
+    const QRect client = W->findChild<KeyboardPanel*>()->ClientRect();
     Keyboard kb;
     kb.Compass = 56;
     kb.set_Rectangle(10, 10, client.width() - 20, client.height() - 20);
     kb.comp_Coords();
     const KeyRect& r = kb.IsNatural[key] ? kb.LowerRect[key] : kb.UpperRect[key];
-    const QPoint centre((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    QTest::mouseClick(panel, button, {}, centre + client.topLeft());
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+}
+
+void ListenWindow::ClickKey(int key, Qt::MouseButton button)
+{
+    auto* panel = W->findChild<KeyboardPanel*>();
+    QTest::mouseClick(panel, button, {}, KeyCentre(key) + panel->ClientRect().topLeft());
+}
+
+QRgb ListenWindow::KeyColour(int key) const
+{
+    return W->findChild<KeyboardPanel*>()->Compose().pixel(KeyCentre(key));
 }
 
 void ListenWindow::Type(Qt::Key key, Qt::KeyboardModifiers modifiers)

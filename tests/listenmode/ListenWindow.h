@@ -5,6 +5,8 @@
 #include "common/RecordingSoundPlayer.h"
 
 #include <QByteArray>
+#include <QPoint>
+#include <QRgb>
 #include <QString>
 
 #include <memory>
@@ -35,10 +37,16 @@ struct ListenWindow {
     QString Panel(const char* name) const;
     // A click on the middle of key (0 is C) of the manual.
     void ClickKey(int key, Qt::MouseButton button = Qt::LeftButton);
+    // The colour the manual is drawn in at the middle of key.
+    QRgb KeyColour(int key) const;
     // Keys typed while the manual has the keyboard focus.
     void Type(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
     // Ctrl+L, the shortcut of "Luisteren".
     void ToggleListening();
+
+private:
+    // The middle of key in the manual's client area.
+    QPoint KeyCentre(int key) const;
 };
 
 // Writes "key=value" lines into the test's settings file before a window reads them.

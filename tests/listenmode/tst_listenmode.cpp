@@ -4,6 +4,7 @@
 #include "listenview/ListenController.h"
 #include "listenview/ListenView.h"
 #include "pitch/PitchModel.h"
+#include "widgets/KeyboardPanel.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -137,6 +138,9 @@ private slots:
             << QByteArray("A=442.5\nRank=4\nT=8.5\nH=35\nP=960\n") << 30 << 442.5 << 4 << 8.5 << 35.0 << 960.0;
         QTest::newRow("e'' 2', warm") << QByteArray("Rank=8\nT=27\nH=80\n") << 40 << 440.0 << 8 << 27.0 << 80.0
                                       << 1000.0;
+        // A Prestant made at 22050 Hz sounds nothing from f'' up at 2'; the pipe still can.
+        QTest::newRow("f'' 2', beyond the tone")
+            << QByteArray("Srate=22050\nWave=1\nRank=8\n") << 41 << 440.0 << 8 << 20.0 << 60.0 << 1000.0;
     }
     void aChosenKeyIsTheTargetAndSoundsNothing()
     {
@@ -198,6 +202,40 @@ private slots:
         QCOMPARE(w.Panel("ToneOn").split(' ', Qt::SkipEmptyParts).value(0), "a''");
         w.ClickKey(33);
         QCOMPARE(w.Player.Plays, 3);
+    }
+
+    // Keys the tone cannot play are targets while listening, and stay refused while not.
+    void keysBeyondTheToneAreTargetsOnlyWhileListening()
+    {
+        StoreSettings("Srate=22050\nWave=1\nRank=8\n");
+        const auto hz = [](int k) { return 4 * 440.0 * std::pow(2.0, (k - 33) / 12.0); };
+        // A Prestant's tone reaches a quarter of half the sample rate: e'' at 2' is the last key it plays.
+        const int limit = 22050 / 2 / 4;
+        QVERIFY(hz(40) < limit && hz(41) > limit);
+        ListenWindow w;
+        w.ClickKey(41);
+        QCOMPARE(w.Panel("ToneOn"), "");
+        QCOMPARE(w.KeyColour(50), KeyboardPanel::Background);
+
+        w.ToggleListening();
+        QCOMPARE(w.KeyColour(50), KeyboardPanel::Natural);
+        w.ClickKey(50);
+        QVERIFY(std::fabs(w.Controller().Target() / hz(50) - 1) < 1e-12);
+        QCOMPARE(w.Panel("ToneOn").split(' ', Qt::SkipEmptyParts).value(0), "d'''");
+        QCOMPARE(w.Label("ListenNote").text(), "");
+        QVERIFY(w.KeyColour(50) != KeyboardPanel::Natural);
+        QCOMPARE(w.Player.Plays, 0);
+
+        // Off again, the chosen key cannot sound: the manual falls silent.
+        w.ToggleListening();
+        QCOMPARE(w.Controller().Target(), 0.0);
+        QCOMPARE(w.Panel("ToneOn"), "");
+        QCOMPARE(w.KeyColour(50), KeyboardPanel::Background);
+        w.ClickKey(41);
+        QCOMPARE(w.Panel("ToneOn"), "");
+        QCOMPARE(w.Player.Plays, 0);
+        w.ClickKey(40);
+        QCOMPARE(w.Player.Plays, 1);
     }
 
     void takingOverWithNothingHeardLeavesA()
