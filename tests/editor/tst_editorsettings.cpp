@@ -2,38 +2,18 @@
 #include "common/RecordingMessageSink.h"
 #include "common/RecordingSoundPlayer.h"
 #include "common/TopLevel.h"
+#include "common/UnwritableSettings.h"
 #include "common/VelmoTest.h"
 #include "editor/Userscale.h"
 #include "model/SettingsModel.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 
 namespace {
-
-// Takes the settings folder's place with a plain file while it lives, so that
-// no setting can be written.
-struct UnwritableSettings {
-    QString Folder = VelmoTest::ConfigHome() + "/Hollomark";
-    QString Aside = Folder + ".aside";
-    bool Blocked = false;
-
-    UnwritableSettings()
-    {
-        QDir().mkpath(Folder);
-        QFile blocker(Folder);
-        Blocked = QDir().rename(Folder, Aside) && blocker.open(QIODevice::WriteOnly);
-    }
-    ~UnwritableSettings()
-    {
-        QFile::remove(Folder);
-        QDir().rename(Aside, Folder);
-    }
-};
 
 Userscale* OpenEditor(Main& window)
 {
@@ -66,7 +46,7 @@ private slots:
 
         {
             UnwritableSettings unwritable;
-            QVERIFY(unwritable.Blocked);
+            QVERIFY(unwritable.Blocked());
             editor->SaveAs->trigger();
             QVERIFY(QFile::exists(dir.filePath("Werk1.scl")));
             QVERIFY(!bar->isHidden());

@@ -1,5 +1,6 @@
 #include "audio/WaveAudio.h"
 #include "common/RecordingMessageSink.h"
+#include "common/UnwritableSettings.h"
 #include "common/VelmoTest.h"
 #include "keyboard/Keyboard.h"
 #include "model/SettingsModel.h"
@@ -188,13 +189,8 @@ private slots:
         Fixture f;
         f.Model.Apply(SettingsTable::A, 441);
         QVERIFY(f.Model.Problem().isEmpty());
-        const QString folder = VelmoTest::ConfigHome() + "/Hollomark";
-        const QString aside = folder + ".aside";
-        QVERIFY(QDir().rename(folder, aside));
-        {
-            QFile blocker(folder);
-            QVERIFY(blocker.open(QIODevice::WriteOnly));
-        }
+        UnwritableSettings unwritable;
+        QVERIFY(unwritable.Blocked());
         QSignalSpy changed(&f.Model, &SettingsModel::ProblemChanged);
         f.Model.Apply(SettingsTable::A, 442);
         f.Model.Cycle(SettingsTable::Bits);
@@ -203,8 +199,7 @@ private slots:
         QCOMPARE(f.Model.Problem(), QString(SettingsModel::WriteProblemText));
         // Still in force, though not stored.
         QCOMPARE(f.Model.Value(SettingsTable::A), 442.0);
-        QVERIFY(QFile::remove(folder));
-        QVERIFY(QDir().rename(aside, folder));
+        QVERIFY(unwritable.Restore());
         f.Model.Apply(SettingsTable::T, 21);
         QCOMPARE(changed.size(), 2);
         QVERIFY(f.Model.Problem().isEmpty());

@@ -1,3 +1,4 @@
+#include "common/UnwritableSettings.h"
 #include "common/VelmoTest.h"
 #include "settings/RegistryIO.h"
 #include "settings/SettingsFile.h"
@@ -435,16 +436,13 @@ private slots:
         // The folder for the settings is taken by a plain file: nothing can be written.
         RegistryIO r;
         QVERIFY(r.SetAToRegistry(441));
-        const QString folder = VelmoTest::ConfigHome() + "/Hollomark";
-        const QString aside = folder + ".aside";
-        QVERIFY(QDir().rename(folder, aside));
-        writeFile(folder, "not a folder");
+        UnwritableSettings unwritable;
+        QVERIFY(unwritable.Blocked());
         QVERIFY(!r.SetAToRegistry(450));
         // A failed write is told apart from a value that is not there.
         QCOMPARE(r.Status, int32_t(RegistryIO::StatusWriteError));
         QCOMPARE(r.GetAFromRegistry(), 440.0);
-        QVERIFY(QFile::remove(folder));
-        QVERIFY(QDir().rename(aside, folder));
+        QVERIFY(unwritable.Restore());
         QCOMPARE(r.GetAFromRegistry(), 441.0);
     }
 

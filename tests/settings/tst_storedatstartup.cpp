@@ -1,6 +1,7 @@
 #include "app/Main.h"
 #include "common/RecordingMessageSink.h"
 #include "common/RecordingSoundPlayer.h"
+#include "common/UnwritableSettings.h"
 #include "common/VelmoTest.h"
 #include "keyboard/Keyboard.h"
 #include "settings/RegistryIO.h"
@@ -140,12 +141,8 @@ private slots:
         QVERIFY(banner);
         QVERIFY(banner->isHidden());
         clickPanel(m, "Bits");
-        const QString folder = VelmoTest::ConfigHome() + "/Hollomark";
-        QVERIFY(QDir().rename(folder, folder + ".aside"));
-        {
-            QFile blocker(folder);
-            QVERIFY(blocker.open(QIODevice::WriteOnly));
-        }
+        UnwritableSettings unwritable;
+        QVERIFY(unwritable.Blocked());
         clickPanel(m, "Bits");
         clickPanel(m, "MS");
         QVERIFY(banner->isVisible());
@@ -153,8 +150,7 @@ private slots:
         QCOMPARE(panelText(m, "Bits"), QString("8"));
         QCOMPARE(panelText(m, "MS"), QString("S"));
         QVERIFY(sink.Shown.empty() || sink.Shown.back().Text == NoScale);
-        QVERIFY(QFile::remove(folder));
-        QVERIFY(QDir().rename(folder + ".aside", folder));
+        QVERIFY(unwritable.Restore());
         clickPanel(m, "MS");
         QVERIFY(banner->isHidden());
     }
