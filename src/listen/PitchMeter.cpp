@@ -23,6 +23,13 @@ constexpr double Headroom = 1.02;
 // after an onset or a change the room is still filling with the new pitch (and
 // ringing with the old one), which turns the phase most.
 constexpr double OnsetTime = 0.25;
+// Before that, a tone that has just started (or changed) is still filling the
+// channels' low-pass, whose phase lags by the pipe's offset times its group delay
+// until then; that lag pulls the slope towards the target. After twelve of the
+// low-pass's time constants under a thousandth of the lag is left. After a change
+// of pitch the lag moves only by the change, and following it quickly matters more.
+constexpr double SettleTimeConstants = 12.0;
+constexpr double Unsettled = 1e-6;
 // Variance, in turns², of a harmonic's phase steps at which its weight is halved.
 constexpr double ScatterFloor = 1e-5;
 constexpr double ScatterTime = 0.05;  // seconds the scatter is averaged over, ...
@@ -93,6 +100,7 @@ void PitchMeter::StartChannels()
     const double phaseRate = Rate / double(Hop);
     BlockHops = f > 0.0 ? std::max(1, int(std::lround(phaseRate / (2.0 * 0.3 * f)))) : 1;
     InBlock = 0;
+    SettleEntries = f > 0.0 ? std::size_t(SettleTimeConstants / (2.0 * M_PI * 0.3 * f) * phaseRate) : 0;
     ScatterCoefficient = 1.0 - std::exp(-1.0 / std::max(ScatterBlocks, ScatterTime * phaseRate / double(BlockHops)));
     InHop = 0;
     HopEnergy = 0.0;
@@ -219,14 +227,20 @@ PitchMeter::Fit PitchMeter::Regress(std::size_t count, bool weighted) const
     const std::size_t first = (HistoryPos + HistorySize - count) & (HistorySize - 1);
     const double y0 = History[first];
     const auto y = [&](std::size_t i) { return History[(first + i) & (HistorySize - 1)] - y0; };
-    // Weight (1 - q^age)², age counted in entries from the start of the stretch.
+    // Weight (1 - q^age)², age counted in entries from the end of the low-pass's
+    // settling after the start of the stretch; entries before it count next to
+    // nothing, but keep the fit defined while there is nothing else.
     const double q = weighted ? OnsetDecay : 0.0;
+    const std::size_t settle = weighted ? StretchSettle : 0;
     const std::size_t age = StretchAge > count ? StretchAge - count : 0;
-    const double fade0 = q > 0.0 ? std::pow(q, double(age + 1)) : 0.0;
+    const double fade0 = q > 0.0 ? std::pow(q, double(age + 1 > settle ? age + 1 - settle : 1)) : 0.0;
     double fade = fade0, sw = 0.0, sww = 0.0, swx = 0.0, swy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
-        const double w = (1.0 - fade) * (1.0 - fade);
-        fade *= q;
+        double w = Unsettled;
+        if (age + i >= settle) {
+            w = (1.0 - fade) * (1.0 - fade);
+            fade *= q;
+        }
         const double x = double(i), v = y(i);
         sw += w;
         sww += w * w;
@@ -277,6 +291,7 @@ void PitchMeter::Update()
         StretchAge = shortCount;
         Wander = 0.0;
         Departures = 0;
+        StretchSettle = SettleEntries;
         WasValid = true;
     }
     Settled = std::min(Settled, Available);
@@ -289,6 +304,7 @@ void PitchMeter::Update()
         if (++Departures >= 2) {
             Settled = std::min(Settled, std::size_t(Restart * phaseRate));
             StretchAge = Settled;
+            StretchSettle = 0;
             whole = Regress(Settled, true);
             Departures = 0;
         }

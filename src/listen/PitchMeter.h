@@ -89,6 +89,8 @@ private:
     double OnsetDecay = 0.0;
     double ScatterCoefficient = 0.0;
     int BlockHops = 1;
+    std::size_t SettleEntries = 0;  // entries the low-pass takes to settle after a tone starts
+    std::size_t StretchSettle = 0;  // of those, still ahead at the start of the steady stretch
     int InBlock = 0;
     std::size_t UpdateHops;
     std::size_t SinceUpdate = 0;

@@ -85,6 +85,35 @@ private slots:
         QVERIFY(std::fabs(m.frequency - pipe) <= pipe * (std::exp2(bound / 1200.0) - 1.0));
     }
 
+    // A clean tone holds nothing but the pipe's pitch, so even half a second after
+    // a low pipe starts far from the target the reading must be that pitch; the
+    // channels' low-pass filling up after the start must not pull it to the target.
+    void readsACleanLowPipeSoonAfterItStarts_data()
+    {
+        QTest::addColumn<PipeKind>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("rankFactor");
+        QTest::addColumn<double>("cents");
+        QTest::newRow("stopped flute 16' C +30") << PipeKind::StoppedFlute << 0 << 1.0 << 30.0;
+        QTest::newRow("open flue 16' C -17.3") << PipeKind::Principal << 0 << 1.0 << -17.3;
+        QTest::newRow("reed C +21.1") << PipeKind::Reed << 0 << 2.0 << 21.1;
+    }
+    void readsACleanLowPipeSoonAfterItStarts()
+    {
+        QFETCH(PipeKind, kind);
+        QFETCH(int, key);
+        QFETCH(double, rankFactor);
+        QFETCH(double, cents);
+        const double target = EqualKeyFrequency(key, rankFactor);
+        PipeScene s = Pipe(kind, WithCents(target, cents), 0.5);
+        s.room = false;
+        s.wobble = 0.0;
+        s.snrDb = 200.0;
+        const Measurement m = Listen(s, target);
+        QVERIFY(m.valid);
+        QVERIFY2(std::fabs(m.cents - cents) <= 0.05, qPrintable(QString::number(m.cents, 'f', 3)));
+    }
+
     void silenceAndNoiseAreNoPitch_data()
     {
         QTest::addColumn<double>("level");
