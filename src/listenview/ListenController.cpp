@@ -3,10 +3,10 @@
 #include "keys/KeyCommands.h"
 
 #include "listen/Listener.h"
-#include "listen/PulseSampleSource.h"
 #include "listenview/ListenView.h"
 #include "model/SettingsModel.h"
 #include "settings/SettingsTable.h"
+#include "sound/PulseSampleSource.h"
 #include "widgets/ProblemBanner.h"
 
 #include <QAction>

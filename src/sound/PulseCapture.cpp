@@ -2,12 +2,8 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -20,13 +16,8 @@ constexpr pa_usec_t FragmentUsec = 10000;
 // piece the server is asked whether it is there, and it answers in a millisecond or two.
 constexpr auto QuietLimit = 100ms;
 constexpr auto AnswerLimit = 300ms;
-constexpr auto ProbeInterval = 200ms;
-// Connecting takes a round trip or two; under load, a little longer.
-constexpr auto ConnectLimit = 400ms;
-constexpr auto RetryInterval = 300ms;
 // A missing source is looked for again this often; each try is a round trip.
 constexpr auto SourceRetryInterval = 1s;
-constexpr int WatchdogMs = 200;
 
 using Lock = PulseConnection::Lock;
 constexpr auto Forget = &PulseConnection::Forget;
@@ -41,47 +32,27 @@ void CopyText(char (&to)[512], const char* from)
 PulseCapture::PulseCapture(QObject* parent, unsigned rate)
     : QObject(parent),
       SampleRate(rate),
+      Watch(Server, *this,
+            {NoServerText, NoAnswerText, "velmo: no sound input: ", nullptr,
+             PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER}),
       RawSources(std::make_unique<RawSource[]>(MaxSources))
 {
     static_assert(MaxText == 512, "CopyText writes 512-byte fields");
-    WakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (!Working()) {
-        Tell(std::string("velmo: no sound input: ") + pa_strerror(PA_ERR_INTERNAL));
-        CurrentProblem = NoServerText;
-        return;
-    }
-    WakeNotifier = std::make_unique<QSocketNotifier>(WakeFd, QSocketNotifier::Read);
-    connect(WakeNotifier.get(), &QSocketNotifier::activated, this, [this] {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const ssize_t got = ::read(WakeFd, &count, sizeof count);
-        Update();
-    });
-    {
-        Lock lock(Server);
-        Connect(Clock::now());
-    }
-    connect(&Watchdog, &QTimer::timeout, this, &PulseCapture::Update);
-    Watchdog.start(WatchdogMs);
+    connect(&Watch, &PulseWatch::ProblemChanged, this, &PulseCapture::ProblemChanged);
+    connect(&Watch, &PulseWatch::Diagnostic, this, &PulseCapture::Diagnostic);
+    Watch.Start();
 }
 
 PulseCapture::~PulseCapture()
 {
-    Watchdog.stop();
-    WakeNotifier.reset();
-    if (Server.Running()) {
-        Lock lock(Server);
-        Stream.reset();
-        Server.Disconnect();
-    }
-    if (WakeFd >= 0)
-        ::close(WakeFd);
+    Watch.Close();
 }
 
 void PulseCapture::Start(const std::string& source)
 {
     Wanted = true;
     WantedSource = source;
-    if (!Working())
+    if (!Watch.Working())
         return;
     const Clock::time_point now = Clock::now();
     Lock lock(Server);
@@ -93,7 +64,7 @@ void PulseCapture::Start(const std::string& source)
 void PulseCapture::Stop()
 {
     Wanted = false;
-    if (!Working())
+    if (!Watch.Working())
         return;
     {
         Lock lock(Server);
@@ -102,12 +73,12 @@ void PulseCapture::Stop()
             Stream.reset();
         SourceMissing = false;
     }
-    Update();
+    Watch.Update();
 }
 
 void PulseCapture::RequestSources()
 {
-    if (!Working())
+    if (!Watch.Working())
         return;
     Lock lock(Server);
     ListRequested = true;
@@ -116,14 +87,10 @@ void PulseCapture::RequestSources()
         ListSources();
 }
 
-void PulseCapture::Connect(Clock::time_point now)
+void PulseCapture::Disconnecting()
 {
     Stream.reset();
-    Subscribed = false;
     ListOutstanding = false;
-    ProbeOutstanding = false;
-    ConnectStarted = now;
-    Server.Connect(OnContextState, OnSubscription, this);
 }
 
 void PulseCapture::OpenStream(Clock::time_point now)
@@ -172,59 +139,28 @@ void PulseCapture::ListSources()
     Forget(operation);
 }
 
-void PulseCapture::Update()
+void PulseCapture::Woken()
 {
-    WakePosted = false;
-    if (!Working())
-        return;
-    const Clock::time_point now = Clock::now();
-    std::string problem;
     bool listed = false;
     {
         Lock lock(Server);
-        problem = Watch(now);
         if (ListArrived) {
             ListArrived = false;
             CurrentSources = CopySources();
             listed = true;
         }
     }
-    ReportProblem(problem);
     if (listed)
         emit SourcesListed(CurrentSources);
     if (DataPosted.exchange(false))
         emit SamplesArrived();
 }
 
-std::string PulseCapture::Watch(Clock::time_point now)
+std::string PulseCapture::Serve(Clock::time_point now, bool back)
 {
-    const auto state = pa_context_state_t(Server.State());
-    if (!PA_CONTEXT_IS_GOOD(state)) {
-        if (!Lost) {
-            Lost = true;
-            Tell("velmo: no sound input: " + Server.LostReason());
-        }
-        if (now - ConnectStarted >= RetryInterval)
-            Connect(now);
-        return NoServerText;
-    }
-    if (state != PA_CONTEXT_READY) {
-        if (Lost)
-            return NoServerText;
-        return now - ConnectStarted > ConnectLimit ? NoAnswerText : std::string();
-    }
-    if (Lost) {
-        Lost = false;
-        // Sources may have come or gone while the server was away.
+    // Sources may have come or gone while the server was away.
+    if (back)
         ListWanted = ListRequested;
-    }
-
-    if (!Subscribed) {
-        Forget(pa_context_subscribe(Server.Context(),
-                                    pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
-                                    nullptr, nullptr));
-        Subscribed = true;
-    }
     if (ListWanted && !ListOutstanding)
         ListSources();
 
@@ -256,18 +192,7 @@ std::string PulseCapture::Watch(Clock::time_point now)
     // monitor first delivers the two seconds it mixed ahead), so only a server
     // that ignores a request is reported.
     const Clock::time_point lastRead{Clock::duration(LastRead.load(std::memory_order_relaxed))};
-    if (ProbeOutstanding && ProbeAnswered)
-        ProbeOutstanding = false;
-    if (now - lastRead > QuietLimit && !ProbeOutstanding && now - ProbeSent >= ProbeInterval) {
-        pa_operation* operation = pa_context_get_server_info(Server.Context(), OnProbeAnswer, this);
-        if (operation) {
-            ProbeOutstanding = true;
-            ProbeAnswered = false;
-            ProbeSent = now;
-            pa_operation_unref(operation);
-        }
-    }
-    return ProbeOutstanding && now - ProbeSent > AnswerLimit ? NoAnswerText : std::string();
+    return Watch.ProbeLate(now, now - lastRead > QuietLimit, AnswerLimit) ? NoAnswerText : std::string();
 }
 
 std::vector<PulseCapture::Source> PulseCapture::CopySources() const
@@ -285,50 +210,19 @@ std::vector<PulseCapture::Source> PulseCapture::CopySources() const
     return sources;
 }
 
-void PulseCapture::ReportProblem(const std::string& problem)
-{
-    if (problem == CurrentProblem)
-        return;
-    if (problem == NoAnswerText)
-        Tell("velmo: the sound server does not answer");
-    CurrentProblem = problem;
-    emit ProblemChanged();
-}
-
-void PulseCapture::Tell(const std::string& line)
-{
-    // Queued: the constructor tells before anyone listens, and Watch under the mainloop lock.
-    QMetaObject::invokeMethod(
-        this, [this, text = QString::fromStdString(line)] { emit Diagnostic(text); }, Qt::QueuedConnection);
-}
-
-void PulseCapture::Wake()
-{
-    if (!WakePosted.exchange(true)) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t put = ::write(WakeFd, &one, sizeof one);
-    }
-}
-
-void PulseCapture::OnContextState(pa_context*, void* self)
-{
-    static_cast<PulseCapture*>(self)->Wake();
-}
-
 void PulseCapture::OnStreamState(pa_stream*, void* self)
 {
-    static_cast<PulseCapture*>(self)->Wake();
+    static_cast<PulseCapture*>(self)->Watch.Wake();
 }
 
-void PulseCapture::OnSubscription(pa_context*, int type, std::uint32_t, void* self)
+void PulseCapture::Event(int type, std::uint32_t)
 {
-    auto* capture = static_cast<PulseCapture*>(self);
     const auto facility = pa_subscription_event_type_t(type) & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     if (facility != PA_SUBSCRIPTION_EVENT_SOURCE && facility != PA_SUBSCRIPTION_EVENT_SERVER)
         return;
-    if (capture->ListRequested) {
-        capture->ListWanted = true;
-        capture->Wake();
+    if (ListRequested) {
+        ListWanted = true;
+        Watch.Wake();
     }
 }
 
@@ -337,13 +231,6 @@ void PulseCapture::OnServerInfo(pa_context*, const pa_server_info* info, void* s
     auto* capture = static_cast<PulseCapture*>(self);
     if (info)
         CopyText(capture->DefaultSource, info->default_source_name);
-}
-
-void PulseCapture::OnProbeAnswer(pa_context*, const pa_server_info*, void* self)
-{
-    auto* capture = static_cast<PulseCapture*>(self);
-    capture->ProbeAnswered = true;
-    capture->Wake();
 }
 
 void PulseCapture::OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* self)
@@ -358,7 +245,7 @@ void PulseCapture::OnSourceInfo(pa_context*, const pa_source_info* info, int eol
     if (eol) {
         capture->ListOutstanding = false;
         capture->ListArrived = true;
-        capture->Wake();
+        capture->Watch.Wake();
     }
 }
 
@@ -383,5 +270,5 @@ void PulseCapture::OnRead(pa_stream* stream, std::size_t, void* self)
         return;
     capture->LastRead.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     if (!capture->DataPosted.exchange(true))
-        capture->Wake();
+        capture->Watch.Wake();
 }

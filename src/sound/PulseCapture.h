@@ -1,11 +1,10 @@
 #pragma once
 
 #include "sound/PulseConnection.h"
+#include "sound/PulseWatch.h"
 #include "sound/SampleRing.h"
 
 #include <QObject>
-#include <QSocketNotifier>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -24,13 +23,13 @@ struct pa_server_info;
 // monitor) through libpulse as 32-bit float mono, into a ring that a consumer
 // empties at its own pace, and lists the server's sources. Nothing here waits
 // for the server: libpulse's callbacks only copy into the ring or into fixed
-// tables and wake the user-interface thread through an eventfd (which neither
-// allocates nor blocks); that thread reconnects and reopens the stream when
-// the server or the source comes back.
+// tables and wake the user-interface thread through the watch (which neither
+// allocates nor blocks); that thread reopens the stream when the server or
+// the source comes back.
 // Threading: construction, Start, Stop, RequestSources, Problem and the signals
 // on the user-interface thread, which runs a Qt event loop; Read, Available and
 // Discard on one consumer thread (that one or another); Rate and Dropped on any.
-class PulseCapture : public QObject {
+class PulseCapture : public QObject, private PulseWatch::Owner {
     Q_OBJECT
 public:
     static constexpr unsigned DefaultRate = 48000;
@@ -76,7 +75,7 @@ public:
     std::uint64_t Dropped() const { return Ring.Dropped(); }
 
     // Empty while the server and the source are there; otherwise a short Dutch text.
-    std::string Problem() const { return CurrentProblem; }
+    std::string Problem() const { return Watch.Problem(); }
 
     // Asks for the list of sources; SourcesListed delivers it, and again after
     // every change of the server's sources or its default source.
@@ -93,7 +92,7 @@ signals:
     void Diagnostic(const QString& line);
 
 private:
-    using Clock = std::chrono::steady_clock;
+    using Clock = PulseWatch::Clock;
 
     static constexpr std::size_t MaxSources = 64;
     static constexpr std::size_t MaxText = 512;
@@ -103,40 +102,30 @@ private:
         bool Monitor;
     };
 
-    // On the user-interface thread: acts on what the callbacks copied and on the clock.
-    void Update();
-    void ReportProblem(const std::string& problem);
-    // Sends line as Diagnostic from the event loop.
-    void Tell(const std::string& line);
-    // The mainloop runs and the user-interface thread can be woken.
-    bool Working() const { return Server.Running() && WakeFd >= 0; }
+    // PulseWatch::Owner, on the user-interface thread; see there.
+    void Disconnecting() override;
+    std::string Serve(Clock::time_point now, bool back) override;
+    void Woken() override;
+    // On the mainloop thread: the server's sources or its default changed.
+    void Event(int type, std::uint32_t index) override;
 
     // These run on the user-interface thread with the mainloop lock held.
-    void Connect(Clock::time_point now);
     void OpenStream(Clock::time_point now);
     void ListSources();
-    std::string Watch(Clock::time_point now);
     std::vector<Source> CopySources() const;
 
     // Callbacks on the mainloop thread: they copy and signal.
-    static void OnContextState(pa_context* context, void* self);
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnRead(pa_stream* stream, std::size_t bytes, void* self);
-    static void OnSubscription(pa_context* context, int type, std::uint32_t index, void* self);
     static void OnServerInfo(pa_context* context, const pa_server_info* info, void* self);
-    static void OnProbeAnswer(pa_context* context, const pa_server_info* info, void* self);
     static void OnSourceInfo(pa_context* context, const pa_source_info* info, int eol, void* self);
-    void Wake();
 
     const unsigned SampleRate;
     SampleRing Ring{RingCapacity};
 
     PulseConnection Server;
     PulseConnection::Stream Stream;
-    int WakeFd = -1;
-    std::unique_ptr<QSocketNotifier> WakeNotifier;
-    QTimer Watchdog;
-    std::atomic<bool> WakePosted{false};
+    PulseWatch Watch;
     std::atomic<bool> DataPosted{false};
     // When the stream last delivered, in Clock ticks; written by the read callback.
     std::atomic<Clock::rep> LastRead{0};
@@ -147,15 +136,7 @@ private:
     std::string OpenSource;
     bool SourceMissing = false;
 
-    Clock::time_point ConnectStarted;
     Clock::time_point LastStreamOpen;
-    bool Subscribed = false;
-    bool Lost = false;
-
-    // A request the server must answer, to tell a frozen server from a quiet source.
-    bool ProbeOutstanding = false;
-    bool ProbeAnswered = false;
-    Clock::time_point ProbeSent;
 
     // The source list as the callbacks copy it, under the mainloop lock.
     bool ListRequested = false;
@@ -167,5 +148,4 @@ private:
     char DefaultSource[MaxText] = {};
 
     std::vector<Source> CurrentSources;
-    std::string CurrentProblem;
 };

@@ -13,7 +13,8 @@ struct pa_operation;
 // One connection of the program to the desktop's sound server: libpulse's
 // threaded mainloop and a context that names the program, connected without
 // starting a server. Connecting returns at once; the owner learns the
-// context's state from its own callbacks and asks State() on its own thread.
+// context's state from its own callbacks and asks State() on its own thread
+// (PulseWatch does both for the player and the capture).
 // Threading: all members on the owner's thread (the user-interface thread),
 // Connect, Disconnect and the context calls with the Lock held; the callbacks
 // given to Connect run on the mainloop thread.

@@ -24,12 +24,8 @@ constexpr pa_usec_t AheadUsec = 3 * RequestUsec;
 
 // A playing stream is asked for samples every RequestUsec and a probe is
 // answered in a millisecond or two: either one missing this long means the
-// server does not answer. With the watchdog's period on top, the window says
-// so within a second; a faster watchdog costs CPU while a tone loops.
+// server does not answer.
 constexpr auto AnswerLimit = 400ms;
-constexpr auto ProbeInterval = 200ms;
-constexpr auto RetryInterval = 300ms;
-constexpr int WatchdogMs = 200;
 
 // What the server files the tone under.
 constexpr const char* MediaRole = "music";
@@ -64,32 +60,20 @@ void FillVolume(pa_cvolume& volume, unsigned channels, std::uint32_t leftAndRigh
 }  // namespace
 
 PulseSoundPlayer::PulseSoundPlayer(QObject* parent)
+    : Watch(Server, *this,
+            {NoServerText, NoAnswerText, "velmo: no sound server: ", MediaRole, PA_SUBSCRIPTION_MASK_SINK_INPUT})
 {
     setParent(parent);
     Loops[0] = std::make_unique<unsigned char[]>(LoopCapacity);
     Loops[1] = std::make_unique<unsigned char[]>(LoopCapacity);
-
-    if (!Server.Running()) {
-        Tell(std::string("velmo: no sound server: ") + pa_strerror(PA_ERR_INTERNAL));
-        CurrentProblem = NoServerText;
-        return;
-    }
-    {
-        Lock lock(Server);
-        Connect(Clock::now());
-    }
-    connect(&Watchdog, &QTimer::timeout, this, &PulseSoundPlayer::Update);
-    Watchdog.start(WatchdogMs);
+    connect(&Watch, &PulseWatch::ProblemChanged, this, &SoundPlayer::ProblemChanged);
+    connect(&Watch, &PulseWatch::Diagnostic, this, &SoundPlayer::Diagnostic);
+    Watch.Start();
 }
 
 PulseSoundPlayer::~PulseSoundPlayer()
 {
-    Watchdog.stop();
-    if (!Server.Running())
-        return;
-    Lock lock(Server);
-    Stream.reset();
-    Server.Disconnect();
+    Watch.Close();
 }
 
 std::uint32_t PulseSoundPlayer::WordToVolume(std::uint32_t word)
@@ -148,7 +132,7 @@ bool PulseSoundPlayer::PlayLoop(const unsigned char* image, std::size_t size)
     LoopFormat format;
     const unsigned char* data = nullptr;
     std::size_t bytes = 0;
-    if (!ParseImage(image, size, format, data, bytes) || !Server.Running())
+    if (!ParseImage(image, size, format, data, bytes) || !Watch.Working())
         return false;
 
     // The feeder never reads the spare buffer, so it is filled without the lock.
@@ -180,7 +164,7 @@ bool PulseSoundPlayer::PlayLoop(const unsigned char* image, std::size_t size)
 
 void PulseSoundPlayer::Stop()
 {
-    if (!Server.Running())
+    if (!Watch.Working())
         return;
     Lock lock(Server);
     Sounding = false;
@@ -201,7 +185,7 @@ void PulseSoundPlayer::SetVolume(std::uint32_t leftAndRight)
     LastVolume = leftAndRight;
     VolumeKnown = true;
     ++SetCount;
-    if (!Server.Running())
+    if (!Watch.Working())
         return;
     Lock lock(Server);
     VolumeUnsent = true;
@@ -211,7 +195,7 @@ void PulseSoundPlayer::SetVolume(std::uint32_t leftAndRight)
 
 std::string PulseSoundPlayer::Problem() const
 {
-    return CurrentProblem;
+    return Watch.Problem();
 }
 
 bool PulseSoundPlayer::StreamReady() const
@@ -219,15 +203,11 @@ bool PulseSoundPlayer::StreamReady() const
     return Server.Ready() && Stream && pa_stream_get_state(Stream.get()) == PA_STREAM_READY;
 }
 
-void PulseSoundPlayer::Connect(Clock::time_point now)
+void PulseSoundPlayer::Disconnecting()
 {
     Stream.reset();
     StreamIndexKnown = false;
-    Subscribed = false;
-    ProbeOutstanding = false;
     QueryOutstanding = false;
-    ConnectStarted = now;
-    Server.Connect(OnContextState, OnSubscription, this, MediaRole);
 }
 
 void PulseSoundPlayer::OpenStream(Clock::time_point now)
@@ -299,65 +279,41 @@ void PulseSoundPlayer::WriteAhead()
     Feed(Stream.get(), pa_usec_to_bytes(AheadUsec, &sampleSpec), PA_SEEK_RELATIVE_ON_READ);
 }
 
-void PulseSoundPlayer::Update()
+void PulseSoundPlayer::Woken()
 {
-    WakePosted = false;
-    if (!Server.Running())
-        return;
-    const Clock::time_point now = Clock::now();
-    std::string problem;
     bool volumeChanged = false;
     {
         Lock lock(Server);
-        problem = Watch(now);
-        if (InfoArrived) {
-            InfoArrived = false;
-            // An answer about a volume the program has changed since is old news.
-            if (QuerySetCount == SetCount && !VolumeUnsent && InfoChannels > 0) {
-                pa_cvolume kept;
-                FillVolume(kept, InfoChannels, LastVolume);
-                const bool same =
-                    InfoLevels[0] == kept.values[0] && (InfoChannels < 2 || InfoLevels[1] == kept.values[1]);
-                if (!same || !VolumeKnown) {
-                    const std::uint32_t left = VolumeToWord(InfoLevels[0]);
-                    const std::uint32_t right = InfoChannels > 1 ? VolumeToWord(InfoLevels[1]) : left;
-                    LastVolume = left | right << 16;
-                    VolumeKnown = true;
-                    volumeChanged = true;
-                }
-            }
-        }
+        volumeChanged = TakeVolumeInfo();
     }
-    ReportProblem(problem);
     if (volumeChanged)
         emit VolumeChanged();
 }
 
-std::string PulseSoundPlayer::Watch(Clock::time_point now)
+bool PulseSoundPlayer::TakeVolumeInfo()
 {
-    const auto state = pa_context_state_t(Server.State());
-    if (!PA_CONTEXT_IS_GOOD(state)) {
-        if (!Lost) {
-            Lost = true;
-            Tell("velmo: no sound server: " + Server.LostReason());
-        }
-        if (now - ConnectStarted >= RetryInterval)
-            Connect(now);
-        return NoServerText;
-    }
-    if (state != PA_CONTEXT_READY) {
-        if (Lost)
-            return NoServerText;
-        return now - ConnectStarted > AnswerLimit ? NoAnswerText : std::string();
-    }
-    Lost = false;
+    if (!InfoArrived)
+        return false;
+    InfoArrived = false;
+    // An answer about a volume the program has changed since is old news.
+    if (QuerySetCount != SetCount || VolumeUnsent || InfoChannels == 0)
+        return false;
+    pa_cvolume kept;
+    FillVolume(kept, InfoChannels, LastVolume);
+    const bool same = InfoLevels[0] == kept.values[0] && (InfoChannels < 2 || InfoLevels[1] == kept.values[1]);
+    if (same && VolumeKnown)
+        return false;
+    const std::uint32_t left = VolumeToWord(InfoLevels[0]);
+    const std::uint32_t right = InfoChannels > 1 ? VolumeToWord(InfoLevels[1]) : left;
+    LastVolume = left | right << 16;
+    VolumeKnown = true;
+    return true;
+}
 
-    if (!Subscribed) {
-        Forget(pa_context_subscribe(Server.Context(), PA_SUBSCRIPTION_MASK_SINK_INPUT, nullptr, nullptr));
-        Subscribed = true;
-    }
+std::string PulseSoundPlayer::Serve(Clock::time_point now, bool)
+{
     const pa_stream_state_t streamState = Stream ? pa_stream_get_state(Stream.get()) : PA_STREAM_FAILED;
-    if (!PA_STREAM_IS_GOOD(streamState) && now - LastStreamOpen >= RetryInterval)
+    if (!PA_STREAM_IS_GOOD(streamState) && now - LastStreamOpen >= PulseWatch::RetryInterval)
         OpenStream(now);
     if (StreamReady() && StreamFormat != Format)
         OpenStream(now);
@@ -390,66 +346,26 @@ std::string PulseSoundPlayer::Watch(Clock::time_point now)
         }
     }
 
-    if (ProbeOutstanding && ProbeAnswered)
-        ProbeOutstanding = false;
     // A sounding stream asks for samples all the time; only a quiet one needs asking.
-    if (!Sounding && !ProbeOutstanding && now - ProbeSent >= ProbeInterval) {
-        pa_operation* operation = pa_context_get_server_info(Server.Context(), OnServerInfo, this);
-        if (operation) {
-            ProbeOutstanding = true;
-            ProbeAnswered = false;
-            ProbeSent = now;
-            pa_operation_unref(operation);
-        }
-    }
-    const bool probeLate = ProbeOutstanding && now - ProbeSent > AnswerLimit;
+    const bool probeLate = Watch.ProbeLate(now, !Sounding, AnswerLimit);
     const bool feedLate = Sounding && now - LastFeed > AnswerLimit;
     return probeLate || feedLate ? NoAnswerText : std::string();
 }
 
-void PulseSoundPlayer::ReportProblem(const std::string& problem)
-{
-    if (problem == CurrentProblem)
-        return;
-    if (problem == NoAnswerText)
-        Tell("velmo: the sound server does not answer");
-    CurrentProblem = problem;
-    emit ProblemChanged();
-}
-
-void PulseSoundPlayer::Tell(const std::string& line)
-{
-    // Queued: the constructor tells before anyone listens, and Watch under the mainloop lock.
-    QMetaObject::invokeMethod(
-        this, [this, text = QString::fromStdString(line)] { emit Diagnostic(text); }, Qt::QueuedConnection);
-}
-
-void PulseSoundPlayer::Wake()
-{
-    if (!WakePosted.exchange(true))
-        QMetaObject::invokeMethod(this, &PulseSoundPlayer::Update, Qt::QueuedConnection);
-}
-
-void PulseSoundPlayer::OnContextState(pa_context*, void* self)
-{
-    static_cast<PulseSoundPlayer*>(self)->Wake();
-}
-
 void PulseSoundPlayer::OnStreamState(pa_stream*, void* self)
 {
-    static_cast<PulseSoundPlayer*>(self)->Wake();
+    static_cast<PulseSoundPlayer*>(self)->Watch.Wake();
 }
 
-void PulseSoundPlayer::OnSubscription(pa_context*, int type, std::uint32_t index, void* self)
+void PulseSoundPlayer::Event(int type, std::uint32_t index)
 {
-    auto* player = static_cast<PulseSoundPlayer*>(self);
     const auto event = pa_subscription_event_type_t(type);
     if ((event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SINK_INPUT ||
-        (event & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE || !player->StreamIndexKnown ||
-        index != player->StreamIndex)
+        (event & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE || !StreamIndexKnown ||
+        index != StreamIndex)
         return;
-    player->VolumeEvent = true;
-    player->Wake();
+    VolumeEvent = true;
+    Watch.Wake();
 }
 
 void PulseSoundPlayer::OnSinkInputInfo(pa_context*, const pa_sink_input_info* info, int eol, void* self)
@@ -463,15 +379,8 @@ void PulseSoundPlayer::OnSinkInputInfo(pa_context*, const pa_sink_input_info* in
     }
     if (eol) {
         player->QueryOutstanding = false;
-        player->Wake();
+        player->Watch.Wake();
     }
-}
-
-void PulseSoundPlayer::OnServerInfo(pa_context*, const pa_server_info*, void* self)
-{
-    auto* player = static_cast<PulseSoundPlayer*>(self);
-    player->ProbeAnswered = true;
-    player->Wake();
 }
 
 void PulseSoundPlayer::OnWrite(pa_stream* stream, std::size_t bytes, void* self)

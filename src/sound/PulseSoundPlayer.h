@@ -1,11 +1,9 @@
 #pragma once
 
 #include "sound/PulseConnection.h"
+#include "sound/PulseWatch.h"
 #include "sound/SoundPlayer.h"
 
-#include <QTimer>
-
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -15,20 +13,19 @@
 struct pa_context;
 struct pa_stream;
 struct pa_sink_input_info;
-struct pa_server_info;
 
 // Loops WAV images on the desktop's sound server (PulseAudio or PipeWire)
 // through libpulse, as a stream named "Velmo" whose volume is the program's.
 // Nothing here waits for the server: requests are posted to libpulse's
 // mainloop thread, whose callbacks only copy what arrived and wake the
-// user-interface thread; that thread also notices a server that stopped
-// answering, reconnects, and reopens the stream so the tone plays on.
+// user-interface thread; that thread also reopens the stream when the watch
+// has reconnected, so the tone plays on.
 // Threading: public members and signals on the user-interface thread, which
 // must run a Qt event loop. libpulse's mainloop thread runs the callbacks and
 // feeds the samples; every field both threads touch is handed over under the
 // mainloop lock, except the spare loop buffer, which only the user-interface
 // thread writes and the feeder never reads.
-class PulseSoundPlayer : public SoundPlayer {
+class PulseSoundPlayer : public SoundPlayer, private PulseWatch::Owner {
     Q_OBJECT
 public:
     // Room for the longest loop the renderer makes: 100,000 frames of 16-bit stereo.
@@ -58,10 +55,7 @@ public:
     static std::uint32_t VolumeToWord(std::uint32_t volume);
 
 private:
-    using Clock = std::chrono::steady_clock;
-
-    // Sends line as Diagnostic from the event loop.
-    void Tell(const std::string& line);
+    using Clock = PulseWatch::Clock;
 
     struct LoopFormat {
         std::uint32_t Rate = 0;
@@ -73,34 +67,32 @@ private:
     static bool ParseImage(const unsigned char* image, std::size_t size, LoopFormat& format, const unsigned char*& data,
                            std::size_t& dataBytes);
 
-    // On the user-interface thread: acts on what the callbacks copied and on the clock.
-    void Update();
-    void ReportProblem(const std::string& problem);
+    // PulseWatch::Owner, on the user-interface thread; see there.
+    void Disconnecting() override;
+    std::string Serve(Clock::time_point now, bool back) override;
+    void Woken() override;
+    // On the mainloop thread: the program's stream changed on the server.
+    void Event(int type, std::uint32_t index) override;
 
     // These run on the user-interface thread with the mainloop lock held.
-    void Connect(Clock::time_point now);
     void OpenStream(Clock::time_point now);
     bool StreamReady() const;
     void SendVolume();
-    std::string Watch(Clock::time_point now);
     void WriteAhead();
+    // Takes an answer about the stream's volume; true when the volume changed.
+    bool TakeVolumeInfo();
 
     // Callbacks on the mainloop thread: they copy and signal.
-    static void OnContextState(pa_context* context, void* self);
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnWrite(pa_stream* stream, std::size_t bytes, void* self);
-    static void OnSubscription(pa_context* context, int type, std::uint32_t index, void* self);
     static void OnSinkInputInfo(pa_context* context, const pa_sink_input_info* info, int eol, void* self);
-    static void OnServerInfo(pa_context* context, const pa_server_info* info, void* self);
-    void Wake();
 
     // firstSeek is the pa_seek_mode_t of the first piece written; the rest follow it.
     void Feed(pa_stream* stream, std::size_t bytes, int firstSeek);
 
     PulseConnection Server;
     PulseConnection::Stream Stream;
-    QTimer Watchdog;
-    std::atomic<bool> WakePosted{false};
+    PulseWatch Watch;
 
     // Two loop buffers: the feeder reads Loops[Playing]; the other is free for the next tone.
     std::unique_ptr<unsigned char[]> Loops[2];
@@ -120,15 +112,7 @@ private:
     std::uint32_t StreamIndex = 0xFFFFFFFFu;
     bool StreamIndexKnown = false;
 
-    Clock::time_point ConnectStarted;
     Clock::time_point LastStreamOpen;
-    bool Subscribed = false;
-    bool Lost = false;
-
-    // A request the server must answer, to tell a frozen server from a quiet one.
-    bool ProbeOutstanding = false;
-    bool ProbeAnswered = false;
-    Clock::time_point ProbeSent;
 
     // The volume as the two channel words: the one the program keeps. SetCount
     // counts the program's own changes, so an answer about an older one is dropped.
@@ -142,6 +126,4 @@ private:
     bool InfoArrived = false;
     std::uint32_t InfoLevels[2] = {};
     unsigned InfoChannels = 0;
-
-    std::string CurrentProblem;
 };

@@ -3,8 +3,8 @@
 #include "common/VelmoTest.h"
 #include "listen/Listener.h"
 #include "listen/PitchMeter.h"
-#include "listen/PulseSampleSource.h"
 #include "listen/SampleSource.h"
+#include "sound/PulseSampleSource.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

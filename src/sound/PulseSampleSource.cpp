@@ -1,4 +1,4 @@
-#include "listen/PulseSampleSource.h"
+#include "sound/PulseSampleSource.h"
 
 PulseSampleSource::PulseSampleSource(QObject* parent, unsigned rate) : SampleSource(parent), Recorder(nullptr, rate)
 {
