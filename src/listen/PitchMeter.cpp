@@ -17,6 +17,10 @@ constexpr double MaxShortResidual = 0.05;  // turns
 constexpr double MaxSteadyResidual = 0.02;
 constexpr double MinSwellRatio = 0.3;  // power, weakest against strongest over the last second
 constexpr double MinRunaway = 0.004;  // turns
+// Past this age a steady stretch's wander is known well enough to hold still while the
+// phase leaves the line by more than this share of the bar.
+constexpr double GrownStretch = 0.5;  // seconds
+constexpr double FreezeShare = 0.5;
 constexpr double Restart = 0.03;  // seconds kept when the pitch has changed
 constexpr double Headroom = 1.02;
 // The start of a steady stretch weighs (1 - e^(-t/OnsetTime))² into the slope: just
@@ -310,7 +314,10 @@ void PitchMeter::Update()
         }
     } else {
         Departures = 0;
-        Wander = whole.residual;
+        // The run's own slow start (a low pipe, a small step) would otherwise lift the
+        // bar as fast as the phase runs, and the change would never show.
+        if (double(Settled) < GrownStretch * phaseRate || std::fabs(whole.endResidual) <= FreezeShare * bar)
+            Wander = whole.residual;
     }
 
     const double offset = whole.slope * phaseRate;

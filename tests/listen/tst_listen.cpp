@@ -225,24 +225,29 @@ private slots:
     // The tuner moves the pipe: the reading follows most of the way within 150 ms.
     void followsAChange_data()
     {
+        QTest::addColumn<PipeKind>("kind");
         QTest::addColumn<int>("key");
         QTest::addColumn<double>("from");
         QTest::addColumn<double>("to");
         QTest::addColumn<double>("within");
         // The lowest keys need longer: the room's wander of their phase hides a small step.
-        QTest::newRow("C -12 to -4") << 0 << -12.0 << -4.0 << 0.25;
-        QTest::newRow("c' -3 to +4") << 24 << -3.0 << 4.0 << 0.15;
-        QTest::newRow("a' +5 to -1") << 33 << 5.0 << -1.0 << 0.15;
-        QTest::newRow("g''' -20 to +10") << 55 << -20.0 << 10.0 << 0.15;
+        QTest::newRow("C -12 to -4") << PipeKind::Principal << 0 << -12.0 << -4.0 << 0.25;
+        QTest::newRow("c' -3 to +4") << PipeKind::Principal << 24 << -3.0 << 4.0 << 0.15;
+        QTest::newRow("a' +5 to -1") << PipeKind::Principal << 33 << 5.0 << -1.0 << 0.15;
+        QTest::newRow("g''' -20 to +10") << PipeKind::Principal << 55 << -20.0 << 10.0 << 0.15;
+        // A small step of a low stopped flute leaves the line so slowly that the line's own
+        // wander could grow as fast: late, but it must show.
+        QTest::newRow("stopped flute C -30 to -33") << PipeKind::StoppedFlute << 0 << -30.0 << -33.0 << 0.6;
     }
     void followsAChange()
     {
+        QFETCH(PipeKind, kind);
         QFETCH(int, key);
         QFETCH(double, from);
         QFETCH(double, to);
         QFETCH(double, within);
         const double target = EqualKeyFrequency(key);
-        PipeScene s = Pipe(PipeKind::Principal, WithCents(target, from), 2.0);
+        PipeScene s = Pipe(kind, WithCents(target, from), 2.0);
         s.silenceBefore = 0.0;
         s.soundingBefore = 2.0;  // the room is full when the tuner starts to move the pipe
         s.voices[0].changeAt = 1.4;
