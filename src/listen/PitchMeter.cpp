@@ -27,6 +27,10 @@ constexpr double Headroom = 1.02;
 // after an onset or a change the room is still filling with the new pitch (and
 // ringing with the old one), which turns the phase most.
 constexpr double OnsetTime = 0.25;
+// After an onset the reading's slope, once the stretch is longer than a second,
+// weighs the filling room in over a quarter of the stretch instead; the departure
+// test keeps the shorter weight, whose wander sets its bar.
+constexpr double OnsetReadingShare = 0.25;
 // Before that, a tone that has just started (or changed) is still filling the
 // channels' low-pass, whose phase lags by the pipe's offset times its group delay
 // until then; that lag pulls the slope towards the target. After twelve of the
@@ -223,7 +227,7 @@ void PitchMeter::EndOfHop()
     }
 }
 
-PitchMeter::Fit PitchMeter::Regress(std::size_t count, bool weighted) const
+PitchMeter::Fit PitchMeter::Regress(std::size_t count, bool weighted, bool reading) const
 {
     Fit fit;
     if (count < 3)
@@ -234,7 +238,7 @@ PitchMeter::Fit PitchMeter::Regress(std::size_t count, bool weighted) const
     // Weight (1 - q^age)², age counted in entries from the end of the low-pass's
     // settling after the start of the stretch; entries before it count next to
     // nothing, but keep the fit defined while there is nothing else.
-    const double q = weighted ? OnsetDecay : 0.0;
+    const double q = !weighted ? 0.0 : reading ? OnsetReadingDecay : OnsetDecay;
     const std::size_t settle = weighted ? StretchSettle : 0;
     const std::size_t age = StretchAge > count ? StretchAge - count : 0;
     const double fade0 = q > 0.0 ? std::pow(q, double(age + 1 > settle ? age + 1 - settle : 1)) : 0.0;
@@ -296,6 +300,7 @@ void PitchMeter::Update()
         Wander = 0.0;
         Departures = 0;
         StretchSettle = SettleEntries;
+        OnsetStretch = true;
         WasValid = true;
     }
     Settled = std::min(Settled, Available);
@@ -309,6 +314,7 @@ void PitchMeter::Update()
             Settled = std::min(Settled, std::size_t(Restart * phaseRate));
             StretchAge = Settled;
             StretchSettle = 0;
+            OnsetStretch = false;
             whole = Regress(Settled, true);
             Departures = 0;
         }
@@ -320,7 +326,13 @@ void PitchMeter::Update()
             Wander = whole.residual;
     }
 
-    const double offset = whole.slope * phaseRate;
+    const double readingTime = OnsetReadingShare * double(Settled) / phaseRate;
+    Fit reading = whole;
+    if (OnsetStretch && readingTime > OnsetTime) {
+        OnsetReadingDecay = std::exp(-1.0 / (readingTime * phaseRate));
+        reading = Regress(Settled, true, true);
+    }
+    const double offset = reading.slope * phaseRate;
     Result.valid = true;
     // Two pipes beating swell and fade far more than the wind makes one pipe do.
     const std::size_t swellCount = std::min<std::size_t>(SwellSize, std::max<std::size_t>(1, Available / UpdateHops));
@@ -334,6 +346,6 @@ void PitchMeter::Update()
     Result.frequency = f + offset;
     Result.beatsPerSecond = offset;
     Result.cents = CentsOf(Result.frequency / f);
-    Result.centsError = 1200.0 / M_LN2 * whole.slopeError * phaseRate / f;
+    Result.centsError = 1200.0 / M_LN2 * reading.slopeError * phaseRate / f;
     Result.window = double(Settled) / phaseRate;
 }

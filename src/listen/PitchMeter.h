@@ -12,7 +12,7 @@
 // their own scatter (a harmonic lost in the noise counts for nearly nothing), add
 // into one phase whose slope over the last steady stretch (up to 3 s, restarted
 // when the phase runs away from the line through it, its first quarter second
-// weighed in less) is the offset. Swelling and fading power marks beating pipes.
+// weighed in less, after an onset its first quarter) is the offset. Swelling and fading power marks beating pipes.
 // PitchRelationFinder picks F among the octaves and twelfths of the target.
 // Threading: one thread at a time (the consumer of the capture); Feed neither
 // allocates nor locks. Construct and destroy where FFTW plans may be made.
@@ -58,7 +58,8 @@ private:
     void StartChannels();
     void EndOfHop();
     void Update();
-    Fit Regress(std::size_t count, bool weighted) const;
+    // `reading`: the slope's longer onset weight instead of the departure test's.
+    Fit Regress(std::size_t count, bool weighted, bool reading = false) const;
 
     double Rate;
     double TargetHz = 0.0;
@@ -87,6 +88,8 @@ private:
     std::size_t Settled = 0;  // entries in the current steady stretch
     std::size_t StretchAge = 0;  // entries since the steady stretch began, not capped
     double OnsetDecay = 0.0;
+    double OnsetReadingDecay = 0.0;  // the reading's, set for the stretch's age
+    bool OnsetStretch = false;  // the steady stretch began at an onset, not at a change of pitch
     double ScatterCoefficient = 0.0;
     int BlockHops = 1;
     std::size_t SettleEntries = 0;  // entries the low-pass takes to settle after a tone starts
