@@ -22,15 +22,11 @@ constexpr double MinRunaway = 0.004;  // turns
 constexpr double GrownStretch = 0.5;  // seconds
 constexpr double FreezeShare = 0.5;
 constexpr double Restart = 0.03;  // seconds kept when the pitch has changed
-constexpr double Headroom = 1.02;
+constexpr double Headroom = 1.02;  // a pipe up to about 34 cents sharp still fits below the band's end
 // The start of a steady stretch weighs (1 - e^(-t/OnsetTime))² into the slope: just
 // after an onset or a change the room is still filling with the new pitch (and
 // ringing with the old one), which turns the phase most.
 constexpr double OnsetTime = 0.25;
-// After an onset the reading's slope, once the stretch is longer than a second,
-// weighs the filling room in over a quarter of the stretch instead; the departure
-// test keeps the shorter weight, whose wander sets its bar.
-constexpr double OnsetReadingShare = 0.25;
 // Before that, a tone that has just started (or changed) is still filling the
 // channels' low-pass, whose phase lags by the pipe's offset times its group delay
 // until then; that lag pulls the slope towards the target. After twelve of the
@@ -38,11 +34,14 @@ constexpr double OnsetReadingShare = 0.25;
 // of pitch the lag moves only by the change, and following it quickly matters more.
 constexpr double SettleTimeConstants = 12.0;
 constexpr double Unsettled = 1e-6;
+// After an onset the reading's slope, once the stretch is longer than a second,
+// weighs the filling room in over a quarter of the stretch instead; the departure
+// test keeps the shorter weight, whose wander sets its bar.
+constexpr double OnsetReadingShare = 0.25;
 // Variance, in turns², of a harmonic's phase steps at which its weight is halved.
 constexpr double ScatterFloor = 1e-5;
 constexpr double ScatterTime = 0.05;  // seconds the scatter is averaged over, ...
-constexpr double ScatterBlocks =
-    8.0;  // ... but at least this many steps  // a pipe up to about 34 cents sharp still fits below the band's end
+constexpr double ScatterBlocks = 8.0;  // ... but at least this many steps
 
 double CentsOf(double ratio)
 {
@@ -227,7 +226,7 @@ void PitchMeter::EndOfHop()
     }
 }
 
-PitchMeter::Fit PitchMeter::Regress(std::size_t count, bool weighted, bool reading) const
+PitchMeter::Fit PitchMeter::Regress(std::size_t count, double decay) const
 {
     Fit fit;
     if (count < 3)
@@ -238,8 +237,8 @@ PitchMeter::Fit PitchMeter::Regress(std::size_t count, bool weighted, bool readi
     // Weight (1 - q^age)², age counted in entries from the end of the low-pass's
     // settling after the start of the stretch; entries before it count next to
     // nothing, but keep the fit defined while there is nothing else.
-    const double q = !weighted ? 0.0 : reading ? OnsetReadingDecay : OnsetDecay;
-    const std::size_t settle = weighted ? StretchSettle : 0;
+    const double q = decay;
+    const std::size_t settle = q > 0.0 ? StretchSettle : 0;
     const std::size_t age = StretchAge > count ? StretchAge - count : 0;
     const double fade0 = q > 0.0 ? std::pow(q, double(age + 1 > settle ? age + 1 - settle : 1)) : 0.0;
     double fade = fade0, sw = 0.0, sww = 0.0, swx = 0.0, swy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
@@ -288,7 +287,7 @@ void PitchMeter::Update()
     const auto shortCount = std::min(Available, std::size_t(ShortStretch * phaseRate));
     const bool heard = TargetHz > 0.0 && ChannelCount > 0 && Finder.Tonality() >= MinTonality &&
                        Result.levelDb > MinLevelDb && shortCount >= std::size_t(ShortestStretch * phaseRate);
-    const Fit quick = heard ? Regress(shortCount, false) : Fit();
+    const Fit quick = heard ? Regress(shortCount, 0.0) : Fit();
     if (!heard || quick.residual > MaxShortResidual) {
         Result.valid = Result.steady = false;
         WasValid = false;
@@ -304,7 +303,7 @@ void PitchMeter::Update()
         WasValid = true;
     }
     Settled = std::min(Settled, Available);
-    Fit whole = Regress(Settled, true);
+    Fit whole = Regress(Settled, OnsetDecay);
     // A new pitch shows as phase running away from the line through the steady
     // stretch; the room and the wind only make it wander about the line.
     // The wander is taken from before the phase began to run, which tilts the line.
@@ -315,7 +314,7 @@ void PitchMeter::Update()
             StretchAge = Settled;
             StretchSettle = 0;
             OnsetStretch = false;
-            whole = Regress(Settled, true);
+            whole = Regress(Settled, OnsetDecay);
             Departures = 0;
         }
     } else {
@@ -329,8 +328,7 @@ void PitchMeter::Update()
     const double readingTime = OnsetReadingShare * double(Settled) / phaseRate;
     Fit reading = whole;
     if (OnsetStretch && readingTime > OnsetTime) {
-        OnsetReadingDecay = std::exp(-1.0 / (readingTime * phaseRate));
-        reading = Regress(Settled, true, true);
+        reading = Regress(Settled, std::exp(-1.0 / (readingTime * phaseRate)));
     }
     const double offset = reading.slope * phaseRate;
     Result.valid = true;

@@ -59,7 +59,8 @@ private:
     void EndOfHop();
     void Update();
     // `reading`: the slope's longer onset weight instead of the departure test's.
-    Fit Regress(std::size_t count, bool weighted, bool reading = false) const;
+    // decay: per entry, of the start of the stretch's weight; 0 weighs all alike.
+    Fit Regress(std::size_t count, double decay) const;
 
     double Rate;
     double TargetHz = 0.0;
@@ -88,7 +89,6 @@ private:
     std::size_t Settled = 0;  // entries in the current steady stretch
     std::size_t StretchAge = 0;  // entries since the steady stretch began, not capped
     double OnsetDecay = 0.0;
-    double OnsetReadingDecay = 0.0;  // the reading's, set for the stretch's age
     bool OnsetStretch = false;  // the steady stretch began at an onset, not at a change of pitch
     double ScatterCoefficient = 0.0;
     int BlockHops = 1;
