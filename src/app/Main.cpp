@@ -705,8 +705,7 @@ void Main::Zwevingen_Click()
         Beats = new BeatsView;
         connect(this, &Main::PitchesInForce, Beats, [this] { ShowBeats(); });
         connect(Beats, &BeatsView::Chosen, this, [this](const TuningOctave& octave) {
-            Settings.Apply(SettingsTable::BeatOctave, octave.Chosen);
-            Settings.Apply(SettingsTable::BeatFollow, octave.FollowsKey ? 1 : 0);
+            Settings.ApplyOctave(octave);
             ShowBeats();
         });
         ShowBeats();

@@ -147,6 +147,12 @@ void SettingsModel::Apply(Setting id, double value)
     Take(id, value, true);
 }
 
+void SettingsModel::ApplyOctave(const TuningOctave& octave)
+{
+    Apply(BeatOctave, octave.Chosen);
+    Apply(BeatFollow, octave.FollowsKey ? 1 : 0);
+}
+
 void SettingsModel::ApplyCeleste(uint32_t mode, double hertz, double cents)
 {
     Store(CelesteHz, hertz);

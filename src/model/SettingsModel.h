@@ -72,6 +72,8 @@ public:
 
     // Stores value and puts it in force (pitches recomputed, a tone restarted).
     void Apply(SettingsTable::Setting id, double value);
+    // Stores the beat table's octave as its two settings.
+    void ApplyOctave(const TuningOctave& octave);
     // Stores the three celeste settings and puts the offset in force (the
     // sounding tone restarted once).
     void ApplyCeleste(uint32_t mode, double hertz, double cents);
