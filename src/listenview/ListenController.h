@@ -1,6 +1,6 @@
 #pragma once
 
-#include "listen/InputChoice.h"
+#include "sound/InputChoice.h"
 #include "listen/Measurement.h"
 
 #include <QObject>

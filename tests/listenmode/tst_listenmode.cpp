@@ -1,6 +1,6 @@
 #include "ListenWindow.h"
 #include "common/VelmoTest.h"
-#include "listen/InputChoice.h"
+#include "sound/InputChoice.h"
 #include "listenview/ListenController.h"
 #include "listenview/ListenView.h"
 #include "pitch/PitchModel.h"

@@ -1,4 +1,4 @@
-#include "listen/InputChoice.h"
+#include "sound/InputChoice.h"
 
 #include <algorithm>
 
