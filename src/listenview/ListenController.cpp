@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 ListenController::ListenController(QMainWindow& window, SettingsModel& settings)
@@ -68,6 +69,7 @@ ListenController::ListenController(QMainWindow& window, SettingsModel& settings)
     Dock->setWidget(body);
     Window.addDockWidget(Qt::TopDockWidgetArea, Dock);
     Dock->hide();
+    connect(Dock, &QDockWidget::topLevelChanged, this, [this](bool floating) { FitWindow(!floating); });
 
     const bool on = Settings.Listening();
     ListenAction->setChecked(on);
@@ -101,8 +103,13 @@ bool ListenController::TakeKey(double hz)
     // The same key again (a setting that does not move its pitch) keeps the measurement going.
     if (Hearing->Target() != hz)
         Hearing->SetTarget(hz);
-    Note->setText(hz > 0 ? QString() : tr("Kies een toets om tegen te luisteren"));
+    ShowKeyNote();
     return true;
+}
+
+void ListenController::ShowKeyNote()
+{
+    Note->setText(KeyHz > 0 ? QString() : tr("Kies een toets om tegen te luisteren"));
 }
 
 void ListenController::EnsureListener()
@@ -128,7 +135,8 @@ void ListenController::SetActive(bool on)
         return;
     Settings.Apply(SettingsTable::Listen, on ? 1 : 0);
     EnsureListener();
-    Note->clear();
+    // The note is there before the window makes room for the view.
+    ShowKeyNote();
     if (on)
         Hearing->Start(Listed ? Choice.Use : Settings.Input().toStdString());
     else
@@ -225,17 +233,24 @@ void ListenController::ShowDock(bool shown)
 {
     if (shown == !Dock->isHidden())
         return;
-    // The window grows by the dock, so that the manual keeps its size.
+    Dock->setVisible(shown);
+    FitWindow(shown && !Dock->isFloating());
+}
+
+void ListenController::FitWindow(bool docked)
+{
+    if (docked == (GrownBy > 0))
+        return;
     const bool free = !(Window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
-    if (shown) {
-        Dock->show();
-        if (free) {
-            GrownBy = Dock->sizeHint().height();
-            Window.resize(Window.width(), Window.height() + GrownBy);
-        }
+    if (docked) {
+        if (!free)
+            return;
+        // The dock takes its height and the separator between it and the manual.
+        GrownBy = Dock->sizeHint().height() +
+                  Window.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, &Window);
+        Window.resize(Window.width(), Window.height() + GrownBy);
     } else {
-        Dock->hide();
-        if (free && GrownBy > 0)
+        if (free)
             Window.resize(Window.width(), Window.height() - GrownBy);
         GrownBy = 0;
     }

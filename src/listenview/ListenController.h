@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sound/InputChoice.h"
 #include "listen/Measurement.h"
+#include "sound/InputChoice.h"
 
 #include <QObject>
 
@@ -63,7 +63,12 @@ private:
     void FollowChoice();
     void FillInputMenu();
     void ShowProblem();
+    // Asks for a key while there is no target; also clears what a take-over said.
+    void ShowKeyNote();
     void ShowDock(bool shown);
+    // The window grows by the view while it is docked and shrinks by it again, so
+    // that the manual keeps its size; floated, the view takes no room from it.
+    void FitWindow(bool docked);
 
     QMainWindow& Window;
     SettingsModel& Settings;

@@ -1,15 +1,18 @@
 #include "ListenWindow.h"
 #include "common/VelmoTest.h"
-#include "sound/InputChoice.h"
 #include "listenview/ListenController.h"
 #include "listenview/ListenView.h"
 #include "pitch/PitchModel.h"
+#include "sound/InputChoice.h"
 #include "widgets/KeyboardPanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QTest>
 
 #include <cmath>
 
@@ -202,6 +205,55 @@ private slots:
         QCOMPARE(w.Panel("ToneOn").split(' ', Qt::SkipEmptyParts).value(0), "a''");
         w.ClickKey(33);
         QCOMPARE(w.Player.Plays, 3);
+    }
+
+    // The window grows and shrinks by the docked view, so that the manual keeps its size;
+    // the view floated as a window of its own takes no room from the manual.
+    void theManualKeepsItsSizeWhileTheViewComesAndGoes()
+    {
+        ListenWindow w;
+        const QWidget& manual = *w.W->findChild<KeyboardPanel*>();
+        QDockWidget& dock = *w.W->findChild<QDockWidget*>("ListenDock");
+        // Once the view has learnt that there is no sound server, its problem bar
+        // is there whenever it is shown, so that the view's height stays the same.
+        w.ToggleListening();
+        QTRY_VERIFY(w.W->findChild<QLabel*>("ListenProblem")->isVisible());
+        w.ToggleListening();
+        const auto settled = [&] {
+            QTest::qWait(200);
+            return manual.size();
+        };
+        const QSize size = settled();
+        // The tuner floats the view by a double click on its title, and docks it again by
+        // one on the title the window system gives the floating view.
+        const auto flip = [&] {
+            const bool floating = dock.isFloating();
+            if (floating) {
+                const QPointF above(dock.width() / 2.0, -10.0);
+                QMouseEvent click(QEvent::NonClientAreaMouseButtonDblClick, above, dock.mapToGlobal(above),
+                                  Qt::LeftButton, Qt::LeftButton, {});
+                QApplication::sendEvent(&dock, &click);
+            } else {
+                QTest::mouseDClick(&dock, Qt::LeftButton, {}, QPoint(dock.width() / 2, dock.widget()->y() / 2));
+            }
+            QTRY_VERIFY(dock.isFloating() != floating);
+        };
+        w.ToggleListening();
+        QCOMPARE(settled(), size);
+        flip();
+        QVERIFY(dock.isWindow() && w.View().isVisible());
+        QCOMPARE(settled(), size);
+        w.ToggleListening();
+        QVERIFY(!dock.isVisible());
+        QCOMPARE(settled(), size);
+        w.ToggleListening();
+        QVERIFY(dock.isFloating() && w.View().isVisible());
+        QCOMPARE(settled(), size);
+        flip();
+        QVERIFY(!dock.isWindow() && w.View().isVisible());
+        QCOMPARE(settled(), size);
+        w.ToggleListening();
+        QCOMPARE(settled(), size);
     }
 
     // Keys the tone cannot play are targets while listening, and stay refused while not.
