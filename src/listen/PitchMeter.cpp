@@ -34,10 +34,16 @@ constexpr double OnsetTime = 0.25;
 // of pitch the lag moves only by the change, and following it quickly matters more.
 constexpr double SettleTimeConstants = 12.0;
 constexpr double Unsettled = 1e-6;
-// After an onset the reading's slope, once the stretch is longer than a second,
-// weighs the filling room in over a quarter of the stretch instead; the departure
-// test keeps the shorter weight, whose wander sets its bar.
+// When the meter begins to hear a pitch, the reading's slope, once the stretch is
+// longer than a second, weighs its start in over a quarter of the stretch instead.
+// After the pipe has started within earshot the room is still filling: then 3/8 of
+// the stretch, rising as (1 - e^(-t/T))⁴, since the room's share of the phase's
+// wander falls off far faster than the square would let the weight rise. The
+// departure test keeps the shorter weight, whose wander sets its bar.
 constexpr double OnsetReadingShare = 0.25;
+constexpr double FillingRoomShare = 0.375;
+constexpr int StartRise = 2;
+constexpr int FillingRoomRise = 4;
 // Variance, in turns², of a harmonic's phase steps at which its weight is halved.
 constexpr double ScatterFloor = 1e-5;
 constexpr double ScatterTime = 0.05;  // seconds the scatter is averaged over, ...
@@ -77,6 +83,8 @@ void PitchMeter::SetTarget(double hz)
     Relation = PendingRelation = 3;
     PendingFrames = 0;
     Phase = 0.0;
+    Listened = 0;
+    HeardNothing = false;
     StartChannels();
     Result = Measurement();
     Result.target = TargetHz;
@@ -124,6 +132,7 @@ void PitchMeter::StartChannels()
 void PitchMeter::Feed(const float* samples, std::size_t count)
 {
     const double a = FilterCoefficient;
+    Listened = std::min(Listened + count, Finder.FrameLength());
     for (std::size_t i = 0; i < count; ++i) {
         const double x = samples[i];
         if (Finder.Push(samples[i]) && TargetHz > 0.0) {
@@ -226,7 +235,7 @@ void PitchMeter::EndOfHop()
     }
 }
 
-PitchMeter::Fit PitchMeter::Regress(std::size_t count, double decay) const
+PitchMeter::Fit PitchMeter::Regress(std::size_t count, double decay, int rise) const
 {
     Fit fit;
     if (count < 3)
@@ -234,7 +243,7 @@ PitchMeter::Fit PitchMeter::Regress(std::size_t count, double decay) const
     const std::size_t first = (HistoryPos + HistorySize - count) & (HistorySize - 1);
     const double y0 = History[first];
     const auto y = [&](std::size_t i) { return History[(first + i) & (HistorySize - 1)] - y0; };
-    // Weight (1 - q^age)², age counted in entries from the end of the low-pass's
+    // Weight (1 - q^age)^rise, age counted in entries from the end of the low-pass's
     // settling after the start of the stretch; entries before it count next to
     // nothing, but keep the fit defined while there is nothing else.
     const double q = decay;
@@ -246,6 +255,8 @@ PitchMeter::Fit PitchMeter::Regress(std::size_t count, double decay) const
         double w = Unsettled;
         if (age + i >= settle) {
             w = (1.0 - fade) * (1.0 - fade);
+            if (rise == 4)
+                w *= w;
             fade *= q;
         }
         const double x = double(i), v = y(i);
@@ -287,7 +298,11 @@ void PitchMeter::Update()
     const auto shortCount = std::min(Available, std::size_t(ShortStretch * phaseRate));
     const bool heard = TargetHz > 0.0 && ChannelCount > 0 && Finder.Tonality() >= MinTonality &&
                        Result.levelDb > MinLevelDb && shortCount >= std::size_t(ShortestStretch * phaseRate);
-    const Fit quick = heard ? Regress(shortCount, 0.0) : Fit();
+    const Fit quick = heard ? Regress(shortCount, 0.0, StartRise) : Fit();
+    // Only a whole analysis frame of input tells that no tone sounded; the first ones
+    // after the target was set still hold the silence before it.
+    if (!heard && Listened >= Finder.FrameLength() && (Finder.Tonality() < MinTonality || Result.levelDb <= MinLevelDb))
+        HeardNothing = true;
     if (!heard || quick.residual > MaxShortResidual) {
         Result.valid = Result.steady = false;
         WasValid = false;
@@ -300,10 +315,11 @@ void PitchMeter::Update()
         Departures = 0;
         StretchSettle = SettleEntries;
         OnsetStretch = true;
+        FillingRoom = HeardNothing;
         WasValid = true;
     }
     Settled = std::min(Settled, Available);
-    Fit whole = Regress(Settled, OnsetDecay);
+    Fit whole = Regress(Settled, OnsetDecay, StartRise);
     // A new pitch shows as phase running away from the line through the steady
     // stretch; the room and the wind only make it wander about the line.
     // The wander is taken from before the phase began to run, which tilts the line.
@@ -314,7 +330,7 @@ void PitchMeter::Update()
             StretchAge = Settled;
             StretchSettle = 0;
             OnsetStretch = false;
-            whole = Regress(Settled, OnsetDecay);
+            whole = Regress(Settled, OnsetDecay, StartRise);
             Departures = 0;
         }
     } else {
@@ -325,10 +341,11 @@ void PitchMeter::Update()
             Wander = whole.residual;
     }
 
-    const double readingTime = OnsetReadingShare * double(Settled) / phaseRate;
+    const double readingTime = (FillingRoom ? FillingRoomShare : OnsetReadingShare) * double(Settled) / phaseRate;
     Fit reading = whole;
     if (OnsetStretch && readingTime > OnsetTime) {
-        reading = Regress(Settled, std::exp(-1.0 / (readingTime * phaseRate)));
+        reading =
+            Regress(Settled, std::exp(-1.0 / (readingTime * phaseRate)), FillingRoom ? FillingRoomRise : StartRise);
     }
     const double offset = reading.slope * phaseRate;
     Result.valid = true;

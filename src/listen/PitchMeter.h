@@ -10,9 +10,10 @@
 // oscillator at k·F and low-passed; the phase of what remains turns at the
 // pipe's offset from k·F. The phase steps, divided by k and weighted by k² over
 // their own scatter (a harmonic lost in the noise counts for nearly nothing), add
-// into one phase whose slope over the last steady stretch (up to 3 s, restarted
-// when the phase runs away from the line through it, its first quarter second
-// weighed in less, after an onset its first quarter) is the offset. Swelling and fading power marks beating pipes.
+// into one phase whose slope over the last steady stretch is the offset: up to
+// 3 s, restarted when the phase runs away from the line through it, its start
+// weighed in less while the room fills (longer after the pipe started than after
+// a change). Swelling and fading power marks beating pipes.
 // PitchRelationFinder picks F among the octaves and twelfths of the target.
 // Threading: one thread at a time (the consumer of the capture); Feed neither
 // allocates nor locks. Construct and destroy where FFTW plans may be made.
@@ -58,9 +59,9 @@ private:
     void StartChannels();
     void EndOfHop();
     void Update();
-    // `reading`: the slope's longer onset weight instead of the departure test's.
     // decay: per entry, of the start of the stretch's weight; 0 weighs all alike.
-    Fit Regress(std::size_t count, double decay) const;
+    // rise: 2 or 4, the power of the start's weight (1 - decay^age).
+    Fit Regress(std::size_t count, double decay, int rise) const;
 
     double Rate;
     double TargetHz = 0.0;
@@ -89,7 +90,10 @@ private:
     std::size_t Settled = 0;  // entries in the current steady stretch
     std::size_t StretchAge = 0;  // entries since the steady stretch began, not capped
     double OnsetDecay = 0.0;
-    bool OnsetStretch = false;  // the steady stretch began at an onset, not at a change of pitch
+    bool OnsetStretch = false;  // the steady stretch began as a pitch was heard, not at a change of it
+    bool FillingRoom = false;  // ... and no tone was heard before it: the pipe started, the room fills
+    std::size_t Listened = 0;  // samples since the target was set, up to an analysis frame
+    bool HeardNothing = false;  // since the target was set, a whole frame held no tone
     double ScatterCoefficient = 0.0;
     int BlockHops = 1;
     std::size_t SettleEntries = 0;  // entries the low-pass takes to settle after a tone starts

@@ -64,6 +64,9 @@ private slots:
         QTest::newRow("reed g'' -0.7, 0.5 s") << reed << 43 << 2.0 << -0.7 << 0.5 << 0.3;
         QTest::newRow("open flue 2' e'' +0.7, 0.5 s") << flue << 28 << 8.0 << 0.7 << 0.5 << 0.3;
         QTest::newRow("stopped flute 16' C +9.4, 2 s") << flute << 0 << 1.0 << 9.4 << 2.0 << 0.2;
+        // The room still filling with the new pipe after it starts turns a low pipe's phase
+        // for a good second; 0.07 cent off when the first half second weighed in as much.
+        QTest::newRow("stopped flute G +30, 2 s") << flute << 7 << 2.0 << 30.0 << 2.0 << 0.05;
         QTest::newRow("reed C -6.1, 0.5 s") << reed << 0 << 2.0 << -6.1 << 0.5 << 1.0;
     }
     void readsTheDeviation()
