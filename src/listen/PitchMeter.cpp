@@ -66,6 +66,7 @@ PitchMeter::PitchMeter(double sampleRate) : Rate(sampleRate), Finder(sampleRate)
     while (double(HistorySize) < (LongestStretch + 0.5) * phaseRate)
         HistorySize *= 2;
     History = new double[HistorySize]();
+    ChannelTurns = new double[HistorySize * MaxHarmonics]();
     PowerCoefficient = 1.0 - std::exp(-double(Hop) / (0.05 * Rate));
     OnsetDecay = std::exp(-1.0 / (OnsetTime * phaseRate));
     SetTarget(0.0);
@@ -73,6 +74,7 @@ PitchMeter::PitchMeter(double sampleRate) : Rate(sampleRate), Finder(sampleRate)
 
 PitchMeter::~PitchMeter()
 {
+    delete[] ChannelTurns;
     delete[] History;
 }
 
@@ -208,18 +210,28 @@ void PitchMeter::EndOfHop()
             c.scatter += ScatterCoefficient * (d * d - c.scatter);
             c.block = 0.0;
         }
+        c.weight = 0.0;
         if (c.power > 0.0 && c.power >= 1e-3 * strongest) {
-            const double w = double(c.k) * c.k / (1.0 + c.scatter / ScatterFloor);
-            sum += w * turned / c.k;
-            weights += w;
+            c.weight = double(c.k) * c.k / (1.0 + c.scatter / ScatterFloor);
+            c.turns += turned / c.k;
+            sum += c.weight * turned / c.k;
+            weights += c.weight;
             sumPower += c.power;
         }
     }
-    if (weights > 0.0)
-        Phase += sum / weights;
+    const double step = weights > 0.0 ? sum / weights : 0.0;
+    Phase += step;
     HarmonicPower += sumPower;
+    // A harmonic too weak to count follows the others meanwhile, so that its own noise
+    // of that time does not enter the fit once it counts again.
+    double* row = ChannelTurns + HistoryPos * MaxHarmonics;
+    for (int j = 0; j < ChannelCount; ++j) {
+        Channel& c = Channels[j];
+        if (c.weight == 0.0)
+            c.turns += step;
+        row[j] = c.turns;
+    }
 
-    History[HistoryPos] = Phase;
     HistoryPos = (HistoryPos + 1) & (HistorySize - 1);
     const double phaseRate = Rate / double(Hop);
     const auto longest = std::size_t(LongestStretch * phaseRate);
@@ -232,6 +244,24 @@ void PitchMeter::EndOfHop()
         HarmonicPower = 0.0;
         SinceUpdate = 0;
         Update();
+    }
+}
+
+void PitchMeter::Combine(std::size_t count)
+{
+    double total = 0.0;
+    for (int j = 0; j < ChannelCount; ++j)
+        total += Channels[j].weight;
+    double share[MaxHarmonics] = {};
+    for (int j = 0; j < ChannelCount && total > 0.0; ++j)
+        share[j] = Channels[j].weight / total;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = (HistoryPos + HistorySize - count + i) & (HistorySize - 1);
+        const double* row = ChannelTurns + at * MaxHarmonics;
+        double v = 0.0;
+        for (int j = 0; j < ChannelCount; ++j)
+            v += share[j] * row[j];
+        History[at] = v;
     }
 }
 
@@ -298,6 +328,8 @@ void PitchMeter::Update()
     const auto shortCount = std::min(Available, std::size_t(ShortStretch * phaseRate));
     const bool heard = TargetHz > 0.0 && ChannelCount > 0 && Finder.Tonality() >= MinTonality &&
                        Result.levelDb > MinLevelDb && shortCount >= std::size_t(ShortestStretch * phaseRate);
+    if (heard)
+        Combine(std::max(shortCount, std::min(WasValid ? Settled : shortCount, Available)));
     const Fit quick = heard ? Regress(shortCount, 0.0, StartRise) : Fit();
     // Only a whole analysis frame of input tells that no tone sounded; the first ones
     // after the target was set still hold the silence before it.

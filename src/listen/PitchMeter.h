@@ -8,12 +8,12 @@
 // Measures a sounding pipe against a target frequency, strobe fashion: every
 // harmonic k of the relation's fundamental F is mixed down with a complex
 // oscillator at k·F and low-passed; the phase of what remains turns at the
-// pipe's offset from k·F. The phase steps, divided by k and weighted by k² over
-// their own scatter (a harmonic lost in the noise counts for nearly nothing), add
-// into one phase whose slope over the last steady stretch is the offset: up to
-// 3 s, restarted when the phase runs away from the line through it, its start
-// weighed in less while the room fills (longer after the pipe started than after
-// a change). Swelling and fading power marks beating pipes.
+// pipe's offset from k·F. The harmonics' phases, divided by k and weighted by k²
+// over the scatter of their steps (a harmonic lost in the noise counts for nearly
+// nothing), combine into one phase whose slope over the last steady stretch is
+// the offset: up to 3 s, restarted when the phase runs away from the line through
+// it, its start weighed in less while the room fills (longer after the pipe
+// started than after a change). Swelling and fading power marks beating pipes.
 // PitchRelationFinder picks F among the octaves and twelfths of the target.
 // Threading: one thread at a time (the consumer of the capture); Feed neither
 // allocates nor locks. Construct and destroy where FFTW plans may be made.
@@ -48,6 +48,8 @@ private:
         double block = 0.0;  // turns of the harmonic in the current block of hops
         double meanStep = 0.0;  // turns of the harmonic per block
         double scatter = 1.0 / 12.0;  // variance of those steps; a random phase's at first
+        double turns = 0.0;  // of the fundamental, since the channel started
+        double weight = 0.0;  // in the combined phase; 0 while the harmonic is too weak to count
     };
     struct Fit {
         double slope = 0.0;  // turns per phase sample
@@ -59,6 +61,8 @@ private:
     void StartChannels();
     void EndOfHop();
     void Update();
+    // Fills History's last `count` entries from ChannelTurns.
+    void Combine(std::size_t count);
     // decay: per entry, of the start of the stretch's weight; 0 weighs all alike.
     // rise: 2 or 4, the power of the start's weight (1 - decay^age).
     Fit Regress(std::size_t count, double decay, int rise) const;
@@ -82,7 +86,11 @@ private:
     double MeanSquare = 0.0;
     double Phase = 0.0;  // turns of the fundamental against F
 
-    // The combined phase, one entry per hop.
+    // Every channel's turns, a row of MaxHarmonics per hop, and those rows combined with
+    // the channels' present weights. Combining the phase steps with the weights of their
+    // own moment would let every change of weight (a harmonic counted or not as its power
+    // passes the threshold) fix the channels' momentary phase noise in the sum for good.
+    double* ChannelTurns;
     double* History;
     std::size_t HistorySize;
     std::size_t HistoryPos = 0;

@@ -117,6 +117,38 @@ private slots:
         QVERIFY2(std::fabs(m.cents - cents) <= 0.05, qPrintable(QString::number(m.cents, 'f', 3)));
     }
 
+    // A low open flue's upper harmonics sit near the noise and count or not as their power
+    // passes the threshold; each such change of weight must not leave that harmonic's
+    // momentary phase noise in the reading (it did, by up to 0.1 cent after 3 s).
+    void readsALowPipeInPlainNoise_data()
+    {
+        QTest::addColumn<double>("rankFactor");
+        QTest::addColumn<double>("cents");
+        QTest::addColumn<unsigned>("seed");
+        QTest::newRow("16' C +9.4, noise 2") << 1.0 << 9.4 << 2u;
+        QTest::newRow("16' C +9.4, noise 3") << 1.0 << 9.4 << 3u;
+        QTest::newRow("16' C +9.4, noise 5") << 1.0 << 9.4 << 5u;
+        QTest::newRow("16' C +2.9, noise 3") << 1.0 << 2.9 << 3u;
+        QTest::newRow("8' C +9.4, noise 6") << 2.0 << 9.4 << 6u;
+    }
+    void readsALowPipeInPlainNoise()
+    {
+        QFETCH(double, rankFactor);
+        QFETCH(double, cents);
+        QFETCH(unsigned, seed);
+        const double target = EqualKeyFrequency(0, rankFactor);
+        PipeScene s;
+        s.sampleRate = Rate;
+        s.voices = {{PipeKind::Principal, WithCents(target, cents)}};
+        s.seconds = 3.0;
+        s.room = false;
+        s.wobble = 0.0;
+        s.seed = seed;
+        const Measurement m = Listen(s, target);
+        QVERIFY(m.valid);
+        QVERIFY2(std::fabs(m.cents - cents) <= 0.03, qPrintable(QString::number(m.cents - cents, 'f', 3)));
+    }
+
     void silenceAndNoiseAreNoPitch_data()
     {
         QTest::addColumn<double>("level");
