@@ -93,8 +93,11 @@ void Accuracy(double directToReverbDb, bool quick)
                                 KindNames[kind], key.key, key.rankFactor, cents, m05.cents - cents, m2.cents - cents,
                                 full.At(2.0).cents - cents, full.At(2.0).window);
 
-                // The tuner moves the pipe by a few cents while it sounds.
-                const double step = (o % 2 ? 1.0 : -1.0) * (3.0 + double(o) * 2.0);
+                // The tuner moves the pipe by a few cents while it sounds; towards the key
+                // where moving away would leave the meter's reach (about 34 cents either way).
+                double step = (o % 2 ? 1.0 : -1.0) * (3.0 + double(o) * 2.0);
+                if (std::fabs(cents + step) > 34.0)
+                    step = -step;
                 const double after = cents + step;
                 s.seconds = 2.0;
                 s.voices[0].changeAt = 1.0;
