@@ -326,14 +326,16 @@ void PitchMeter::Update()
     Result.levelDb = 10.0 * std::log10(MeanSquare + 1e-20);
 
     const auto shortCount = std::min(Available, std::size_t(ShortStretch * phaseRate));
-    const bool heard = TargetHz > 0.0 && ChannelCount > 0 && Finder.Tonality() >= MinTonality &&
-                       Result.levelDb > MinLevelDb && shortCount >= std::size_t(ShortestStretch * phaseRate);
+    const bool toneless = Finder.Tonality() < MinTonality || Result.levelDb <= MinLevelDb;
+    const bool heard =
+        TargetHz > 0.0 && ChannelCount > 0 && !toneless && shortCount >= std::size_t(ShortestStretch * phaseRate);
+    // A stretch that begins now starts with the quick fit's entries.
     if (heard)
-        Combine(std::max(shortCount, std::min(WasValid ? Settled : shortCount, Available)));
+        Combine(WasValid ? std::max(shortCount, std::min(Settled, Available)) : shortCount);
     const Fit quick = heard ? Regress(shortCount, 0.0, StartRise) : Fit();
     // Only a whole analysis frame of input tells that no tone sounded; the first ones
     // after the target was set still hold the silence before it.
-    if (!heard && Listened >= Finder.FrameLength() && (Finder.Tonality() < MinTonality || Result.levelDb <= MinLevelDb))
+    if (toneless && Listened >= Finder.FrameLength())
         HeardNothing = true;
     if (!heard || quick.residual > MaxShortResidual) {
         Result.valid = Result.steady = false;
