@@ -23,6 +23,18 @@ constexpr double GrownStretch = 0.5;  // seconds
 constexpr double FreezeShare = 0.5;
 constexpr double Restart = 0.03;  // seconds kept when the pitch has changed
 constexpr double Headroom = 1.02;  // a pipe up to about 34 cents sharp still fits below the band's end
+// Further off than half a semitone a pipe is nearer another key, and the relation
+// finder no longer vouches for which harmonic each channel holds.
+constexpr double MaxCents = 50.0;
+// A harmonic of the pipe that falls between two channels leaks into one of them at a
+// frequency of its own: each counted harmonic must sit where the reading puts it, within
+// this share of the spacing of the harmonics (RMS over the channels' weights). The
+// room's wander leaves a few hundredths even at 16' C just after the onset.
+constexpr double MaxDisagreement = 0.1;
+// Periods of the fundamental over which the harmonics' agreement is judged: a harmonic
+// leaking in from between two channels (a pipe near none of the relations) needs that
+// long to drift far enough from its place to show.
+constexpr double AgreementPeriods = 10.0;
 // The start of a steady stretch weighs (1 - e^(-t/OnsetTime))² into the slope: just
 // after an onset or a change the room is still filling with the new pitch (and
 // ringing with the old one), which turns the phase most.
@@ -82,8 +94,8 @@ void PitchMeter::SetTarget(double hz)
 {
     TargetHz = hz > 0.0 && std::isfinite(hz) ? hz : 0.0;
     Finder.SetTarget(TargetHz);
-    Relation = PendingRelation = 3;
-    PendingFrames = 0;
+    Relation = NamedRelation = PitchRelationFinder::Unison;
+    NamedFrames = 0;
     Phase = 0.0;
     Listened = 0;
     HeardNothing = false;
@@ -101,8 +113,9 @@ void PitchMeter::StartChannels()
     if (f > 0.0)
         while (ChannelCount < MaxHarmonics && (ChannelCount + 1) * f * Headroom <= 0.45 * Rate)
             ++ChannelCount;
-    // Passes a harmonic's offset (0.24 F at the twelfth harmonic, 34 cents) and
-    // keeps its neighbours, F away, about 34 dB down.
+    // Passes a harmonic's offset (0.24 F at the twelfth harmonic 34 cents off; further
+    // off the upper harmonics fade and count less) and keeps its neighbours, F away,
+    // about 34 dB down.
     FilterCoefficient = 1.0 - std::exp(-2.0 * M_PI * 0.3 * f / Rate);
     for (int i = 0; i < ChannelCount; ++i) {
         Channel& c = Channels[i];
@@ -125,6 +138,7 @@ void PitchMeter::StartChannels()
     std::fill(Swell, Swell + SwellSize, 0.0);
     SwellPos = 0;
     Available = 0;
+    Confirmed = false;
     Settled = 0;
     Departures = 0;
     WasValid = false;
@@ -138,18 +152,18 @@ void PitchMeter::Feed(const float* samples, std::size_t count)
     for (std::size_t i = 0; i < count; ++i) {
         const double x = samples[i];
         if (Finder.Push(samples[i]) && TargetHz > 0.0) {
+            // Two analyses in a row must name a relation, so that one onset, whose spectrum
+            // is smeared, neither moves the channels nor confirms them.
             const int r = Finder.RelationIndex();
-            if (r == Relation || Finder.Tonality() < MinTonality) {
-                PendingFrames = 0;
-            } else {
-                PendingFrames = r == PendingRelation ? PendingFrames + 1 : 1;
-                PendingRelation = r;
-                // Two analyses in a row, so that one onset does not move it.
-                if (PendingFrames >= 2) {
+            const bool tonal = Finder.Tonality() >= MinTonality;
+            NamedFrames = !tonal ? 0 : r == NamedRelation ? NamedFrames + 1 : 1;
+            NamedRelation = r;
+            if (NamedFrames >= 2) {
+                if (r != Relation) {
                     Relation = r;
-                    PendingFrames = 0;
                     StartChannels();
                 }
+                Confirmed = true;
             }
         }
         HopEnergy += x * x;
@@ -263,6 +277,40 @@ void PitchMeter::Combine(std::size_t count)
             v += share[j] * row[j];
         History[at] = v;
     }
+}
+
+double PitchMeter::Disagreement(std::size_t count, double f) const
+{
+    const std::size_t tail = std::min(count / 2, EndCount);
+    if (tail == 0 || f <= 0.0)
+        return 0.0;
+    const auto row = [&](std::size_t back) {
+        return ChannelTurns + ((HistoryPos + HistorySize - back) & (HistorySize - 1)) * MaxHarmonics;
+    };
+    // Each channel's frequency, in Hz of the fundamental, from 10 ms means at the ends of the stretch.
+    const double span = double(count - tail) / (Rate / double(Hop));
+    double slope[MaxHarmonics] = {}, share[MaxHarmonics] = {};
+    double total = 0.0, mean = 0.0;
+    for (int j = 0; j < ChannelCount; ++j)
+        total += Channels[j].weight;
+    if (total <= 0.0)
+        return 0.0;
+    for (int j = 0; j < ChannelCount; ++j) {
+        double first = 0.0, last = 0.0;
+        for (std::size_t i = 0; i < tail; ++i) {
+            first += row(count - i)[j];
+            last += row(tail - i)[j];
+        }
+        slope[j] = (last - first) / double(tail) / span;
+        share[j] = Channels[j].weight / total;
+        mean += share[j] * slope[j];
+    }
+    double variance = 0.0;
+    for (int j = 0; j < ChannelCount; ++j) {
+        const double d = (slope[j] - mean) * Channels[j].k / f;
+        variance += share[j] * d * d;
+    }
+    return std::sqrt(variance);
 }
 
 PitchMeter::Fit PitchMeter::Regress(std::size_t count, double decay, int rise) const
@@ -382,6 +430,15 @@ void PitchMeter::Update()
             Regress(Settled, std::exp(-1.0 / (readingTime * phaseRate)), FillingRoom ? FillingRoomRise : StartRise);
     }
     const double offset = reading.slope * phaseRate;
+    // A reading is shown once the finder has named the relation the channels follow and
+    // the channels have run long enough to show a harmonic leaking in from between two;
+    // the stretch itself is measured from the start.
+    const auto leakCount = std::size_t(AgreementPeriods / f * phaseRate);
+    if (!Confirmed || Available < leakCount || std::fabs(CentsOf((f + offset) / f)) > MaxCents ||
+        Disagreement(std::max(Settled, leakCount), f) > MaxDisagreement) {
+        Result.valid = Result.steady = false;
+        return;
+    }
     Result.valid = true;
     // Two pipes beating swell and fade far more than the wind makes one pipe do.
     const std::size_t swellCount = std::min<std::size_t>(SwellSize, std::max<std::size_t>(1, Available / UpdateHops));

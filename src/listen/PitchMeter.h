@@ -14,6 +14,9 @@
 // the offset: up to 3 s, restarted when the phase runs away from the line through
 // it, its start weighed in less while the room fills (longer after the pipe
 // started than after a change). Swelling and fading power marks beating pipes.
+// No reading is shown while the harmonics disagree on the pitch (a pipe near none of
+// the relations leaks into the channels between its harmonics) or the pipe is more
+// than half a semitone off: it is nearer another key then.
 // PitchRelationFinder picks F among the octaves and twelfths of the target.
 // Threading: one thread at a time (the consumer of the capture); Feed neither
 // allocates nor locks. Construct and destroy where FFTW plans may be made.
@@ -63,6 +66,9 @@ private:
     void Update();
     // Fills History's last `count` entries from ChannelTurns.
     void Combine(std::size_t count);
+    // How far the counted harmonics' own frequencies over the last `count` entries
+    // stray from one harmonic series: RMS, weighted, in shares of the fundamental f.
+    double Disagreement(std::size_t count, double f) const;
     // decay: per entry, of the start of the stretch's weight; 0 weighs all alike.
     // rise: 2 or 4, the power of the start's weight (1 - decay^age).
     Fit Regress(std::size_t count, double decay, int rise) const;
@@ -70,9 +76,10 @@ private:
     double Rate;
     double TargetHz = 0.0;
     PitchRelationFinder Finder;
-    int Relation = 3;
-    int PendingRelation = 3;
-    int PendingFrames = 0;
+    int Relation = PitchRelationFinder::Unison;
+    int NamedRelation = PitchRelationFinder::Unison;  // by the finder's last analyses, ...
+    int NamedFrames = 0;  // ... this many in a row, with a tone
+    bool Confirmed = false;  // the finder has named Relation twice in a row since the channels started
 
     Channel Channels[MaxHarmonics];
     int ChannelCount = 0;

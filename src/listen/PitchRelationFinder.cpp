@@ -11,8 +11,9 @@ const PitchRelationFinder::Relation PitchRelationFinder::Relations[RelationCount
 
 namespace {
 
-// A pipe may sound this far from the relation's frequency (a little over 30 cents).
-constexpr double MaxOffset = 0.02;
+// A pipe may sound up to half a semitone (50 cents) from the relation's frequency;
+// further off it is nearer a neighbouring key.
+constexpr double MaxOffset = 0.0293;
 // Share of the harmonic energy a higher fundamental may leave unexplained and still be chosen.
 constexpr double Unexplained = 0.05;
 constexpr double LowestFrequency = 20.0;
@@ -54,7 +55,7 @@ void PitchRelationFinder::SetTarget(double hz)
     std::fill(Ring, Ring + FrameSize, 0.0f);
     RingPos = 0;
     SinceFrame = 0;
-    Chosen = 3;
+    Chosen = Unison;
     TonalityValue = 0.0;
 }
 
@@ -113,7 +114,7 @@ void PitchRelationFinder::Analyse()
     }
     // The highest fundamental whose harmonics hold (nearly) all the harmonic energy:
     // a lower one would only add empty places between them.
-    int chosen = 3;
+    int chosen = Unison;
     for (int r = 0; r < RelationCount; ++r)
         if (energy[r] >= 0.0 && energy[r] >= (1.0 - Unexplained) * most) {
             chosen = r;

@@ -15,6 +15,7 @@ public:
         double ratio;
     };
     static constexpr int RelationCount = 7;
+    static constexpr int Unison = 3;  // the index of the target itself
     // Highest fundamental first: the order in which the choice is made.
     static const Relation Relations[RelationCount];
 

@@ -208,13 +208,68 @@ private slots:
         QFETCH(int, twelfth);
         const double target = EqualKeyFrequency(key);
         const double pipe = WithCents(EqualKeyFrequency(key, pipeRankFactor), cents);
-        const Measurement m = Listen(Pipe(kind, pipe, 1.0), target);
+        PitchMeter meter(Rate);
+        meter.SetTarget(target);
+        const ListenRun run(meter, RenderPipes(Pipe(kind, pipe, 1.0)));
+        // Not even the first readings may show the pipe as if it sounded the key itself.
+        for (const Measurement& early : run.readings)
+            QVERIFY(!early.valid || early.relation == std::exp2(octave) * std::pow(3.0, twelfth));
+        const Measurement& m = run.readings.back();
         QVERIFY(m.valid);
         QCOMPARE(m.octave, octave);
         QCOMPARE(m.twelfth, twelfth);
         QCOMPARE(m.relation, std::exp2(octave) * std::pow(3.0, twelfth));
         QVERIFY2(std::fabs(m.cents - cents) <= 0.3, qPrintable(QString::number(m.cents, 'f', 3)));
         QVERIFY(std::fabs(m.beatsPerSecond - (pipe - m.relation * target)) <= pipe * (std::exp2(0.3 / 1200.0) - 1.0));
+    }
+
+    // The neighbouring pipe pulled by mistake, or a pipe far out of tune: up to half a
+    // semitone off the key it is read; further off it reads no pitch, or what it truly is
+    // against the relation shown, never a small deviation at a wrong octave. (The first
+    // readings of a pipe far off may stray by a few cents while the room fills.)
+    void aPipeFarOffTheKeyIsNoWrongOctave_data()
+    {
+        QTest::addColumn<PipeKind>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("rankFactor");
+        QTest::addColumn<double>("cents");
+        const auto flue = PipeKind::Principal, flute = PipeKind::StoppedFlute, reed = PipeKind::Reed;
+        QTest::newRow("reed 2' e''' +45") << reed << 40 << 8.0 << 45.0;
+        QTest::newRow("open flue c' -45") << flue << 24 << 2.0 << -45.0;
+        QTest::newRow("reed g''' -60") << reed << 55 << 2.0 << -60.0;
+        QTest::newRow("reed c, its neighbour H") << reed << 12 << 2.0 << -100.0;
+        QTest::newRow("open flue c, its neighbour cs") << flue << 12 << 2.0 << 100.0;
+        QTest::newRow("open flue c', its neighbour H") << flue << 24 << 2.0 << -100.0;
+        QTest::newRow("stopped flute g, its neighbour fs") << flute << 19 << 2.0 << -100.0;
+        QTest::newRow("reed c', a whole tone flat") << reed << 24 << 2.0 << -200.0;
+    }
+    void aPipeFarOffTheKeyIsNoWrongOctave()
+    {
+        QFETCH(PipeKind, kind);
+        QFETCH(int, key);
+        QFETCH(double, rankFactor);
+        QFETCH(double, cents);
+        const double target = EqualKeyFrequency(key, rankFactor);
+        const double pipe = WithCents(target, cents);
+        PitchMeter meter(Rate);
+        meter.SetTarget(target);
+        const ListenRun run(meter, RenderPipes(Pipe(kind, pipe, 1.5)));
+        for (std::size_t i = 0; i < run.readings.size(); ++i) {
+            const Measurement& m = run.readings[i];
+            if (!m.valid)
+                continue;
+            const double truth = 1200.0 * std::log2(pipe / (m.relation * target));
+            QVERIFY2(std::fabs(m.cents - truth) <= 20.0, qPrintable(QStringLiteral("%1 s: %2 cent at relation %3")
+                                                                        .arg(double(i + 1) * run.blockSeconds)
+                                                                        .arg(m.cents)
+                                                                        .arg(m.relation)));
+        }
+        const Measurement& last = run.readings.back();
+        if (std::fabs(cents) < 50.0) {
+            QVERIFY(last.valid);
+            QCOMPARE(last.relation, 1.0);
+            QVERIFY2(std::fabs(last.cents - cents) <= 0.1, qPrintable(QString::number(last.cents, 'f', 3)));
+        }
     }
 
     // Two pipes a few cents apart beat: the meter says so, or reads between them, never elsewhere.
