@@ -31,6 +31,7 @@ PitchRelationFinder::PitchRelationFinder(double sampleRate) : Rate(sampleRate)
     Window = static_cast<double*>(fftw_malloc(sizeof(double) * FrameSize));
     In = static_cast<double*>(fftw_malloc(sizeof(double) * FrameSize));
     Power = static_cast<double*>(fftw_malloc(sizeof(double) * (FrameSize / 2 + 1)));
+    Sorted = static_cast<double*>(fftw_malloc(sizeof(double) * (FrameSize / 2 + 1)));
     auto* out = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (FrameSize / 2 + 1)));
     Out = out;
     Plan = fftw_plan_dft_r2c_1d(int(FrameSize), In, out, FFTW_ESTIMATE);
@@ -43,6 +44,7 @@ PitchRelationFinder::~PitchRelationFinder()
 {
     fftw_destroy_plan(static_cast<fftw_plan>(Plan));
     fftw_free(Out);
+    fftw_free(Sorted);
     fftw_free(Power);
     fftw_free(In);
     fftw_free(Window);
@@ -60,12 +62,13 @@ void PitchRelationFinder::SetTarget(double hz)
 }
 
 // Energy in windows of ±2 bins around the harmonics of fundamental × (1 + offset),
-// with the offset that catches the most; no bin is counted twice.
-double PitchRelationFinder::CombEnergy(double fundamental, double fMax) const
+// less the noise floor's share of those bins, with the offset that catches the most;
+// no bin is counted twice.
+double PitchRelationFinder::CombEnergy(double fundamental, double fMax, double floor) const
 {
     const double bin = Rate / double(FrameSize);
     const double step = 0.5 * bin / fMax;
-    double best = 0.0;
+    double best = -INFINITY;
     for (double offset = -MaxOffset; offset <= MaxOffset + 1e-12; offset += step) {
         const double f = fundamental * (1.0 + offset);
         double e = 0.0;
@@ -73,7 +76,7 @@ double PitchRelationFinder::CombEnergy(double fundamental, double fMax) const
         for (int k = 1; k * f <= fMax; ++k) {
             const long b = std::lround(k * f / bin);
             for (long j = std::max(b - 2, last + 1); j <= b + 2; ++j)
-                e += Power[j];
+                e += Power[j] - floor;
             last = b + 2;
         }
         best = std::max(best, e);
@@ -102,6 +105,13 @@ void PitchRelationFinder::Analyse()
         TonalityValue = 0.0;
         return;
     }
+    // The noise floor per bin, from the quietest quarter of the band (the bins of white
+    // noise are exponentially distributed): a denser comb catches more noise, and in loud
+    // noise that alone made the octave below look as good as the pipe itself.
+    std::copy(Power + lo, Power + hi + 1, Sorted);
+    const std::size_t quarter = (hi - lo) / 4;
+    std::nth_element(Sorted, Sorted + quarter, Sorted + (hi - lo + 1));
+    const double floor = Sorted[quarter] / std::log(4.0 / 3.0);
 
     // The same band for every relation, so that their energies compare.
     const double fMax = std::min(double(hi - 2) * bin, 16.0 * Target);
@@ -109,14 +119,15 @@ void PitchRelationFinder::Analyse()
     double most = 0.0;
     for (int r = 0; r < RelationCount; ++r) {
         const double f = Relations[r].ratio * Target;
-        energy[r] = (f < 3.0 * bin || f < LowestFrequency || f * (1.0 + MaxOffset) > fMax) ? -1.0 : CombEnergy(f, fMax);
+        energy[r] = (f < 3.0 * bin || f < LowestFrequency || f * (1.0 + MaxOffset) > fMax) ? -INFINITY
+                                                                                           : CombEnergy(f, fMax, floor);
         most = std::max(most, energy[r]);
     }
     // The highest fundamental whose harmonics hold (nearly) all the harmonic energy:
     // a lower one would only add empty places between them.
     int chosen = Unison;
     for (int r = 0; r < RelationCount; ++r)
-        if (energy[r] >= 0.0 && energy[r] >= (1.0 - Unexplained) * most) {
+        if (energy[r] > -INFINITY && energy[r] >= (1.0 - Unexplained) * most) {
             chosen = r;
             break;
         }

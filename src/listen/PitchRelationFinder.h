@@ -40,13 +40,13 @@ public:
 
     // Index into Relations of the last analysis.
     int RelationIndex() const { return Chosen; }
-    // Share of the band's energy in the harmonics of the chosen relation, 0..1.
+    // Share of the band's energy in the harmonics of the chosen relation, above the noise floor, 0..1.
     double Tonality() const { return TonalityValue; }
     std::size_t FrameLength() const { return FrameSize; }
 
 private:
     void Analyse();
-    double CombEnergy(double fundamental, double fMax) const;
+    double CombEnergy(double fundamental, double fMax, double floor) const;
 
     double Rate;
     double Target = 0.0;
@@ -58,6 +58,7 @@ private:
     double* Window;
     double* In;
     double* Power;
+    double* Sorted;  // the band's powers, partly ordered to find the noise floor
     void* Out;
     void* Plan;
     int Chosen = 3;

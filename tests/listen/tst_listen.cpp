@@ -223,6 +223,37 @@ private slots:
         QVERIFY(std::fabs(m.beatsPerSecond - (pipe - m.relation * target)) <= pipe * (std::exp2(0.3 / 1200.0) - 1.0));
     }
 
+    // In noise as loud as the pipe, the octave below, whose harmonics include all of the
+    // pipe's, catches more noise besides; that must not make it the pipe's octave.
+    void loudNoiseDoesNotMoveTheOctave_data()
+    {
+        QTest::addColumn<PipeKind>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("pipeRankFactor");
+        QTest::addColumn<int>("octave");
+        QTest::newRow("open flue c'") << PipeKind::Principal << 24 << 2.0 << 0;
+        QTest::newRow("stopped flute g''") << PipeKind::StoppedFlute << 43 << 2.0 << 0;
+        QTest::newRow("reed c'''") << PipeKind::Reed << 48 << 2.0 << 0;
+        QTest::newRow("4' open flue against 8' c'") << PipeKind::Principal << 24 << 4.0 << 1;
+    }
+    void loudNoiseDoesNotMoveTheOctave()
+    {
+        QFETCH(PipeKind, kind);
+        QFETCH(int, key);
+        QFETCH(double, pipeRankFactor);
+        QFETCH(int, octave);
+        const double target = EqualKeyFrequency(key);
+        const double pipe = WithCents(EqualKeyFrequency(key, pipeRankFactor), 3.0);
+        PipeScene s = Pipe(kind, pipe, 2.0);
+        s.snrDb = 0.0;
+        PitchMeter meter(Rate);
+        meter.SetTarget(target);
+        const ListenRun run(meter, RenderPipes(s));
+        for (const Measurement& m : run.readings)
+            QVERIFY2(!m.valid || m.octave == octave, qPrintable(QString::number(m.octave)));
+        QVERIFY(run.readings.back().valid);
+    }
+
     // The neighbouring pipe pulled by mistake, or a pipe far out of tune: up to half a
     // semitone off the key it is read; further off it reads no pitch, or what it truly is
     // against the relation shown, never a small deviation at a wrong octave. (The first
