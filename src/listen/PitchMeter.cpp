@@ -56,6 +56,11 @@ constexpr double OnsetReadingShare = 0.25;
 constexpr double FillingRoomShare = 0.375;
 constexpr int StartRise = 2;
 constexpr int FillingRoomRise = 4;
+// A harmonic counts only while its channel holds this many times the power the noise
+// alone would leave there. The phase of a channel holding mostly noise stands still on
+// average, and even with a small weight each such channel pulls the reading towards
+// the target: in white noise 10 dB below the sound a c''' open flue read 3 cents off.
+constexpr double NoiseGate = 4.0;
 // Variance, in turns², of a harmonic's phase steps at which its weight is halved.
 constexpr double ScatterFloor = 1e-5;
 constexpr double ScatterTime = 0.05;  // seconds the scatter is averaged over, ...
@@ -116,7 +121,8 @@ void PitchMeter::StartChannels()
     // Passes a harmonic's offset (0.24 F at the twelfth harmonic 34 cents off; further
     // off the upper harmonics fade and count less) and keeps its neighbours, F away,
     // about 34 dB down.
-    FilterCoefficient = 1.0 - std::exp(-2.0 * M_PI * 0.3 * f / Rate);
+    FilterCorner = 0.3 * f;
+    FilterCoefficient = 1.0 - std::exp(-2.0 * M_PI * FilterCorner / Rate);
     for (int i = 0; i < ChannelCount; ++i) {
         Channel& c = Channels[i];
         c = Channel();
@@ -193,6 +199,9 @@ void PitchMeter::EndOfHop()
     HopEnergy = 0.0;
 
     double strongest = 0.0;
+    // A channel's power from the noise alone: white noise through the four poles at 0.3 F
+    // keeps 0.98 × 0.3 F / Rate of its variance.
+    const double noise = NoiseGate * Finder.NoiseVariance() * 0.982 * FilterCorner / Rate;
     for (int j = 0; j < ChannelCount; ++j) {
         Channel& c = Channels[j];
         const double p = c.re[3] * c.re[3] + c.im[3] * c.im[3];
@@ -225,7 +234,7 @@ void PitchMeter::EndOfHop()
             c.block = 0.0;
         }
         c.weight = 0.0;
-        if (c.power > 0.0 && c.power >= 1e-3 * strongest) {
+        if (c.power > noise && c.power >= 1e-3 * strongest) {
             c.weight = double(c.k) * c.k / (1.0 + c.scatter / ScatterFloor);
             c.turns += turned / c.k;
             sum += c.weight * turned / c.k;

@@ -84,6 +84,7 @@ private:
     Channel Channels[MaxHarmonics];
     int ChannelCount = 0;
     double FilterCoefficient = 0.0;
+    double FilterCorner = 0.0;  // Hz
     double PowerCoefficient = 0.0;
 
     std::size_t Hop;  // input samples per phase sample

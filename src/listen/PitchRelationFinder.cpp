@@ -59,6 +59,7 @@ void PitchRelationFinder::SetTarget(double hz)
     SinceFrame = 0;
     Chosen = Unison;
     TonalityValue = 0.0;
+    NoiseVarianceValue = 0.0;
 }
 
 // Energy in windows of ±2 bins around the harmonics of fundamental × (1 + offset),
@@ -112,6 +113,7 @@ void PitchRelationFinder::Analyse()
     const std::size_t quarter = (hi - lo) / 4;
     std::nth_element(Sorted, Sorted + quarter, Sorted + (hi - lo + 1));
     const double floor = Sorted[quarter] / std::log(4.0 / 3.0);
+    NoiseVarianceValue = floor / (0.375 * double(FrameSize));  // the Hann window's sum of squares
 
     // The same band for every relation, so that their energies compare.
     const double fMax = std::min(double(hi - 2) * bin, 16.0 * Target);

@@ -43,6 +43,8 @@ public:
     // Share of the band's energy in the harmonics of the chosen relation, above the noise floor, 0..1.
     double Tonality() const { return TonalityValue; }
     std::size_t FrameLength() const { return FrameSize; }
+    // Variance per sample of the white noise under the sound, from the band's quietest bins.
+    double NoiseVariance() const { return NoiseVarianceValue; }
 
 private:
     void Analyse();
@@ -63,4 +65,5 @@ private:
     void* Plan;
     int Chosen = 3;
     double TonalityValue = 0.0;
+    double NoiseVarianceValue = 0.0;
 };

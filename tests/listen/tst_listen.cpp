@@ -254,6 +254,33 @@ private slots:
         QVERIFY(run.readings.back().valid);
     }
 
+    // A harmonic lost in loud noise must not pull the reading towards the key.
+    void loudNoiseDoesNotPullTheReading_data()
+    {
+        QTest::addColumn<PipeKind>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("cents");
+        QTest::addColumn<double>("snrDb");
+        QTest::newRow("open flue c''' -20, 10 dB") << PipeKind::Principal << 48 << -20.0 << 10.0;
+        QTest::newRow("stopped flute g'' +15, 10 dB") << PipeKind::StoppedFlute << 43 << 15.0 << 10.0;
+        QTest::newRow("open flue c' -20, 3 dB") << PipeKind::Principal << 24 << -20.0 << 3.0;
+        QTest::newRow("stopped flute a' +15, 0 dB") << PipeKind::StoppedFlute << 33 << 15.0 << 0.0;
+        QTest::newRow("reed c''' +15, 0 dB") << PipeKind::Reed << 48 << 15.0 << 0.0;
+    }
+    void loudNoiseDoesNotPullTheReading()
+    {
+        QFETCH(PipeKind, kind);
+        QFETCH(int, key);
+        QFETCH(double, cents);
+        QFETCH(double, snrDb);
+        const double target = EqualKeyFrequency(key);
+        PipeScene s = Pipe(kind, WithCents(target, cents), 2.0);
+        s.snrDb = snrDb;
+        const Measurement m = Listen(s, target);
+        QVERIFY(m.valid);
+        QVERIFY2(std::fabs(m.cents - cents) <= 0.2, qPrintable(QString::number(m.cents, 'f', 3)));
+    }
+
     // The neighbouring pipe pulled by mistake, or a pipe far out of tune: up to half a
     // semitone off the key it is read; further off it reads no pitch, or what it truly is
     // against the relation shown, never a small deviation at a wrong octave. (The first
