@@ -223,62 +223,46 @@ private slots:
         QVERIFY(std::fabs(m.beatsPerSecond - (pipe - m.relation * target)) <= pipe * (std::exp2(0.3 / 1200.0) - 1.0));
     }
 
-    // In noise as loud as the pipe, the octave below, whose harmonics include all of the
-    // pipe's, catches more noise besides; that must not make it the pipe's octave.
-    void loudNoiseDoesNotMoveTheOctave_data()
+    // In loud noise a harmonic lost in it must not pull the reading towards the key, nor
+    // may the octave below, whose comb holds all of the pipe's harmonics and more noise
+    // besides, pass for the pipe's own.
+    void readsThroughLoudNoise_data()
     {
         QTest::addColumn<PipeKind>("kind");
         QTest::addColumn<int>("key");
         QTest::addColumn<double>("pipeRankFactor");
+        QTest::addColumn<double>("cents");
+        QTest::addColumn<double>("snrDb");
         QTest::addColumn<int>("octave");
-        QTest::newRow("open flue c'") << PipeKind::Principal << 24 << 2.0 << 0;
-        QTest::newRow("stopped flute g''") << PipeKind::StoppedFlute << 43 << 2.0 << 0;
-        QTest::newRow("reed c'''") << PipeKind::Reed << 48 << 2.0 << 0;
-        QTest::newRow("4' open flue against 8' c'") << PipeKind::Principal << 24 << 4.0 << 1;
+        const auto flue = PipeKind::Principal, flute = PipeKind::StoppedFlute, reed = PipeKind::Reed;
+        QTest::newRow("open flue c''' -20, 10 dB") << flue << 48 << 2.0 << -20.0 << 10.0 << 0;
+        QTest::newRow("stopped flute g'' +15, 10 dB") << flute << 43 << 2.0 << 15.0 << 10.0 << 0;
+        QTest::newRow("open flue c' -20, 3 dB") << flue << 24 << 2.0 << -20.0 << 3.0 << 0;
+        QTest::newRow("stopped flute a' +15, 0 dB") << flute << 33 << 2.0 << 15.0 << 0.0 << 0;
+        QTest::newRow("reed c''' +15, 0 dB") << reed << 48 << 2.0 << 15.0 << 0.0 << 0;
+        QTest::newRow("open flue c' +3, 0 dB") << flue << 24 << 2.0 << 3.0 << 0.0 << 0;
+        QTest::newRow("stopped flute g'' +3, 0 dB") << flute << 43 << 2.0 << 3.0 << 0.0 << 0;
+        QTest::newRow("4' open flue against 8' c' +3, 0 dB") << flue << 24 << 4.0 << 3.0 << 0.0 << 1;
     }
-    void loudNoiseDoesNotMoveTheOctave()
+    void readsThroughLoudNoise()
     {
         QFETCH(PipeKind, kind);
         QFETCH(int, key);
         QFETCH(double, pipeRankFactor);
+        QFETCH(double, cents);
+        QFETCH(double, snrDb);
         QFETCH(int, octave);
         const double target = EqualKeyFrequency(key);
-        const double pipe = WithCents(EqualKeyFrequency(key, pipeRankFactor), 3.0);
-        PipeScene s = Pipe(kind, pipe, 2.0);
-        s.snrDb = 0.0;
+        PipeScene s = Pipe(kind, WithCents(EqualKeyFrequency(key, pipeRankFactor), cents), 2.0);
+        s.snrDb = snrDb;
         PitchMeter meter(Rate);
         meter.SetTarget(target);
         const ListenRun run(meter, RenderPipes(s));
         for (const Measurement& m : run.readings)
             QVERIFY2(!m.valid || m.octave == octave, qPrintable(QString::number(m.octave)));
-        QVERIFY(run.readings.back().valid);
-    }
-
-    // A harmonic lost in loud noise must not pull the reading towards the key.
-    void loudNoiseDoesNotPullTheReading_data()
-    {
-        QTest::addColumn<PipeKind>("kind");
-        QTest::addColumn<int>("key");
-        QTest::addColumn<double>("cents");
-        QTest::addColumn<double>("snrDb");
-        QTest::newRow("open flue c''' -20, 10 dB") << PipeKind::Principal << 48 << -20.0 << 10.0;
-        QTest::newRow("stopped flute g'' +15, 10 dB") << PipeKind::StoppedFlute << 43 << 15.0 << 10.0;
-        QTest::newRow("open flue c' -20, 3 dB") << PipeKind::Principal << 24 << -20.0 << 3.0;
-        QTest::newRow("stopped flute a' +15, 0 dB") << PipeKind::StoppedFlute << 33 << 15.0 << 0.0;
-        QTest::newRow("reed c''' +15, 0 dB") << PipeKind::Reed << 48 << 15.0 << 0.0;
-    }
-    void loudNoiseDoesNotPullTheReading()
-    {
-        QFETCH(PipeKind, kind);
-        QFETCH(int, key);
-        QFETCH(double, cents);
-        QFETCH(double, snrDb);
-        const double target = EqualKeyFrequency(key);
-        PipeScene s = Pipe(kind, WithCents(target, cents), 2.0);
-        s.snrDb = snrDb;
-        const Measurement m = Listen(s, target);
-        QVERIFY(m.valid);
-        QVERIFY2(std::fabs(m.cents - cents) <= 0.2, qPrintable(QString::number(m.cents, 'f', 3)));
+        const Measurement& last = run.readings.back();
+        QVERIFY(last.valid);
+        QVERIFY2(std::fabs(last.cents - cents) <= 0.2, qPrintable(QString::number(last.cents, 'f', 3)));
     }
 
     // The neighbouring pipe pulled by mistake, or a pipe far out of tune: up to half a
