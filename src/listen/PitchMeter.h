@@ -9,8 +9,9 @@
 // harmonic k of the relation's fundamental F is mixed down with a complex
 // oscillator at k·F and low-passed; the phase of what remains turns at the
 // pipe's offset from k·F. The harmonics' phases, divided by k and weighted by k²
-// over the scatter of their steps (a harmonic lost in the noise counts for nearly
-// nothing), combine into one phase whose slope over the last steady stretch is
+// over the scatter of their steps (a harmonic near the noise counts for little, and
+// not at all while its channel holds little more than the noise the relation
+// finder measures), combine into one phase whose slope over the last steady stretch is
 // the offset: up to 3 s, restarted when the phase runs away from the line through
 // it, its start weighed in less while the room fills (longer after the pipe
 // started than after a change). Swelling and fading power marks beating pipes.
