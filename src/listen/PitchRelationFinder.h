@@ -63,7 +63,7 @@ private:
     double* Sorted;  // the band's powers, partly ordered to find the noise floor
     void* Out;
     void* Plan;
-    int Chosen = 3;
+    int Chosen = Unison;
     double TonalityValue = 0.0;
     double NoiseVarianceValue = 0.0;
 };
