@@ -270,14 +270,20 @@ void PitchMeter::EndOfHop()
     }
 }
 
-void PitchMeter::Combine(std::size_t count)
+bool PitchMeter::WeightShares(double (&share)[MaxHarmonics]) const
 {
     double total = 0.0;
     for (int j = 0; j < ChannelCount; ++j)
         total += Channels[j].weight;
-    double share[MaxHarmonics] = {};
-    for (int j = 0; j < ChannelCount && total > 0.0; ++j)
-        share[j] = Channels[j].weight / total;
+    for (int j = 0; j < MaxHarmonics; ++j)
+        share[j] = j < ChannelCount && total > 0.0 ? Channels[j].weight / total : 0.0;
+    return total > 0.0;
+}
+
+void PitchMeter::Combine(std::size_t count)
+{
+    double share[MaxHarmonics];
+    WeightShares(share);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = (HistoryPos + HistorySize - count + i) & (HistorySize - 1);
         const double* row = ChannelTurns + at * MaxHarmonics;
@@ -298,12 +304,10 @@ double PitchMeter::Disagreement(std::size_t count, double f) const
     };
     // Each channel's frequency, in Hz of the fundamental, from 10 ms means at the ends of the stretch.
     const double span = double(count - tail) / (Rate / double(Hop));
-    double slope[MaxHarmonics] = {}, share[MaxHarmonics] = {};
-    double total = 0.0, mean = 0.0;
-    for (int j = 0; j < ChannelCount; ++j)
-        total += Channels[j].weight;
-    if (total <= 0.0)
+    double slope[MaxHarmonics] = {}, share[MaxHarmonics];
+    if (!WeightShares(share))
         return 0.0;
+    double mean = 0.0;
     for (int j = 0; j < ChannelCount; ++j) {
         double first = 0.0, last = 0.0;
         for (std::size_t i = 0; i < tail; ++i) {
@@ -311,7 +315,6 @@ double PitchMeter::Disagreement(std::size_t count, double f) const
             last += row(tail - i)[j];
         }
         slope[j] = (last - first) / double(tail) / span;
-        share[j] = Channels[j].weight / total;
         mean += share[j] * slope[j];
     }
     double variance = 0.0;

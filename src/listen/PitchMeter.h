@@ -65,6 +65,8 @@ private:
     void StartChannels();
     void EndOfHop();
     void Update();
+    // Each channel's share of the present weights; false while no harmonic counts.
+    bool WeightShares(double (&share)[MaxHarmonics]) const;
     // Fills History's last `count` entries from ChannelTurns.
     void Combine(std::size_t count);
     // How far the counted harmonics' own frequencies over the last `count` entries
