@@ -94,7 +94,8 @@ void Accuracy(double directToReverbDb, bool quick)
                                 full.At(2.0).cents - cents, full.At(2.0).window);
 
                 // The tuner moves the pipe by a few cents while it sounds; towards the key
-                // where moving away would leave the meter's reach (about 34 cents either way).
+                // where moving away would leave the reach of all twelve harmonics' channels (about
+                // 34 cents either way; further off the upper harmonics fade).
                 double step = (o % 2 ? 1.0 : -1.0) * (3.0 + double(o) * 2.0);
                 if (std::fabs(cents + step) > 34.0)
                     step = -step;
