@@ -28,9 +28,14 @@ constexpr double Headroom = 1.02;  // a pipe up to about 34 cents sharp still fi
 constexpr double MaxCents = 50.0;
 // A harmonic of the pipe that falls between two channels leaks into one of them at a
 // frequency of its own: each counted harmonic must sit where the reading puts it, within
-// this share of the spacing of the harmonics (RMS over the channels' weights). The
-// room's wander leaves a few hundredths even at 16' C just after the onset.
+// this share of the spacing of the harmonics (RMS over the channels' weights or their
+// power). The room's wander leaves a few hundredths even at 16' C just after the onset.
 constexpr double MaxDisagreement = 0.1;
+// A pipe between the relations (about a whole tone off the key, say) can have every other
+// harmonic on the harmonics of one of them, the rest between: the finder then explains only
+// part of the sound by that relation. A pipe near a relation leaves more than 0.92 of
+// it there even in noise as loud as the pipe.
+constexpr double MinExplained = 0.85;
 // Periods of the fundamental over which the harmonics' agreement is judged: a harmonic
 // leaking in from between two channels (a pipe near none of the relations) needs that
 // long to drift far enough from its place to show.
@@ -159,9 +164,11 @@ void PitchMeter::Feed(const float* samples, std::size_t count)
         const double x = samples[i];
         if (Finder.Push(samples[i]) && TargetHz > 0.0) {
             // Two analyses in a row must name a relation, so that one onset, whose spectrum
-            // is smeared, neither moves the channels nor confirms them.
+            // is smeared, neither moves the channels nor confirms them. A relation that
+            // explains too little of the sound names nothing; while the pipe is moved, the
+            // old and new pitch in one frame do the same, but the channels keep their relation.
             const int r = Finder.RelationIndex();
-            const bool tonal = Finder.Tonality() >= MinTonality;
+            const bool tonal = Finder.Tonality() >= MinTonality && Finder.Explained() >= MinExplained;
             NamedFrames = !tonal ? 0 : r == NamedRelation ? NamedFrames + 1 : 1;
             NamedRelation = r;
             if (NamedFrames >= 2) {
@@ -317,12 +324,19 @@ double PitchMeter::Disagreement(std::size_t count, double f) const
         slope[j] = (last - first) / double(tail) / span;
         mean += share[j] * slope[j];
     }
-    double variance = 0.0;
+    // Weighed by power as well: the weights favour the upper harmonics, and one of those
+    // sitting where a pipe between the relations puts it would outweigh the strongest
+    // harmonic leaking in from between two channels.
+    double variance = 0.0, powerVariance = 0.0, power = 0.0;
     for (int j = 0; j < ChannelCount; ++j) {
         const double d = (slope[j] - mean) * Channels[j].k / f;
         variance += share[j] * d * d;
+        if (Channels[j].weight > 0.0) {
+            powerVariance += Channels[j].power * d * d;
+            power += Channels[j].power;
+        }
     }
-    return std::sqrt(variance);
+    return std::sqrt(std::max(variance, power > 0.0 ? powerVariance / power : 0.0));
 }
 
 PitchMeter::Fit PitchMeter::Regress(std::size_t count, double decay, int rise) const

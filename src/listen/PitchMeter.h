@@ -16,8 +16,9 @@
 // it, its start weighed in less while the room fills (longer after the pipe
 // started than after a change). Swelling and fading power marks beating pipes.
 // No reading is shown while the harmonics disagree on the pitch (a pipe near none of
-// the relations leaks into the channels between its harmonics) or the pipe is more
-// than half a semitone off: it is nearer another key then.
+// the relations leaks into the channels between its harmonics), while the relation
+// accounts for too little of the sound (only some of such a pipe's harmonics fall on
+// it), or the pipe is more than half a semitone off: it is nearer another key then.
 // PitchRelationFinder picks F among the octaves and twelfths of the target.
 // Threading: one thread at a time (the consumer of the capture); Feed neither
 // allocates nor locks. Construct and destroy where FFTW plans may be made.
@@ -70,7 +71,8 @@ private:
     // Fills History's last `count` entries from ChannelTurns.
     void Combine(std::size_t count);
     // How far the counted harmonics' own frequencies over the last `count` entries
-    // stray from one harmonic series: RMS, weighted, in shares of the fundamental f.
+    // stray from one harmonic series: RMS in shares of the fundamental f, weighted by the
+    // harmonics' weights or by their power, whichever strays more.
     double Disagreement(std::size_t count, double f) const;
     // decay: per entry, of the start of the stretch's weight; 0 weighs all alike.
     // rise: 2 or 4, the power of the start's weight (1 - decay^age).

@@ -60,6 +60,7 @@ void PitchRelationFinder::SetTarget(double hz)
     Chosen = Unison;
     TonalityValue = 0.0;
     NoiseVarianceValue = 0.0;
+    ExplainedValue = 0.0;
 }
 
 // Energy in windows of ±2 bins around the harmonics of fundamental × (1 + offset),
@@ -103,7 +104,7 @@ void PitchRelationFinder::Analyse()
     for (std::size_t b = lo; b <= hi; ++b)
         total += Power[b];
     if (Target <= 0.0 || total <= 0.0) {
-        TonalityValue = 0.0;
+        TonalityValue = ExplainedValue = 0.0;
         return;
     }
     // The noise floor per bin, from the quietest quarter of the band (the bins of white
@@ -135,4 +136,9 @@ void PitchRelationFinder::Analyse()
         }
     Chosen = chosen;
     TonalityValue = std::max(0.0, energy[chosen]) / total;
+    // The combs reach two bins past their last harmonic.
+    double above = 0.0;
+    for (std::size_t b = lo; b <= hi && double(b) * bin <= fMax + 2.0 * bin; ++b)
+        above += Power[b] - floor;
+    ExplainedValue = above > 0.0 ? std::clamp(energy[chosen] / above, 0.0, 1.0) : 0.0;
 }

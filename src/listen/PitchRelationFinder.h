@@ -45,6 +45,10 @@ public:
     std::size_t FrameLength() const { return FrameSize; }
     // Variance per sample of the white noise under the sound, from the band's quietest bins.
     double NoiseVariance() const { return NoiseVarianceValue; }
+    // Share of the energy above the noise floor, up to the top of the relations' band, that
+    // the chosen relation's harmonics hold, 0..1: far less than all when the pipe sounds
+    // between the relations and only some of its harmonics fall on the chosen one's.
+    double Explained() const { return ExplainedValue; }
 
 private:
     void Analyse();
@@ -66,4 +70,5 @@ private:
     int Chosen = Unison;
     double TonalityValue = 0.0;
     double NoiseVarianceValue = 0.0;
+    double ExplainedValue = 0.0;
 };

@@ -284,6 +284,13 @@ private slots:
         QTest::newRow("open flue c', its neighbour H") << flue << 24 << 2.0 << -100.0;
         QTest::newRow("stopped flute g, its neighbour fs") << flute << 19 << 2.0 << -100.0;
         QTest::newRow("reed c', a whole tone flat") << reed << 24 << 2.0 << -200.0;
+        // Between the relations: every other harmonic on those of one of them, or one strong
+        // harmonic on a channel while the strongest leaks in off its place.
+        QTest::newRow("reed a', a whole tone sharp") << reed << 33 << 2.0 << 200.0;
+        QTest::newRow("reed c''', a semitone and a half flat") << reed << 48 << 2.0 << -150.0;
+        QTest::newRow("open flue c''', a whole tone sharp") << flue << 48 << 2.0 << 200.0;
+        QTest::newRow("stopped flute G, 180 cents flat") << flute << 7 << 2.0 << -180.0;
+        QTest::newRow("stopped flute g, 165 cents sharp") << flute << 19 << 2.0 << 165.0;
     }
     void aPipeFarOffTheKeyIsNoWrongOctave()
     {
