@@ -321,6 +321,47 @@ private slots:
         }
     }
 
+    // The tuner sounds the pipe in tune, then the one beside it: the relation already
+    // named is kept while the finder sees both pitches, and nothing else is shown for it.
+    void aPipeExchangedForOneFarOffIsNoWrongReading_data()
+    {
+        QTest::addColumn<PipeKind>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("cents");
+        QTest::newRow("open flue c''', a whole tone sharp") << PipeKind::Principal << 48 << 200.0;
+        QTest::newRow("stopped flute c', 180 cents flat") << PipeKind::StoppedFlute << 24 << -180.0;
+        QTest::newRow("reed c', 165 cents sharp") << PipeKind::Reed << 24 << 165.0;
+        QTest::newRow("reed d'', a semitone and a half flat") << PipeKind::Reed << 38 << -150.0;
+    }
+    void aPipeExchangedForOneFarOffIsNoWrongReading()
+    {
+        QFETCH(PipeKind, kind);
+        QFETCH(int, key);
+        QFETCH(double, cents);
+        const double target = EqualKeyFrequency(key);
+        const double pipe = WithCents(target, cents);
+        PipeScene s = Pipe(kind, target, 2.0);
+        s.silenceBefore = 0.0;
+        s.soundingBefore = 2.0;
+        s.voices[0].changeAt = 1.0;
+        s.voices[0].frequencyAfter = pipe;
+        PitchMeter meter(Rate);
+        meter.SetTarget(target);
+        const ListenRun run(meter, RenderPipes(s));
+        QVERIFY(run.At(0.9).valid);
+        QCOMPARE(run.At(0.9).relation, 1.0);
+        // The reading may pass through the pitches between for a moment after the change.
+        for (std::size_t i = std::size_t(std::lround(1.3 / run.blockSeconds)); i < run.readings.size(); ++i) {
+            const Measurement& m = run.readings[i];
+            const double truth = 1200.0 * std::log2(pipe / (m.relation * target));
+            QVERIFY2(!m.valid || std::fabs(m.cents - truth) <= 20.0,
+                     qPrintable(QStringLiteral("%1 s: %2 cent at relation %3")
+                                    .arg(double(i + 1) * run.blockSeconds)
+                                    .arg(m.cents)
+                                    .arg(m.relation)));
+        }
+    }
+
     // Two pipes a few cents apart beat: the meter says so, or reads between them, never elsewhere.
     void celesteIsNotAConfidentWrongNumber_data()
     {
