@@ -458,9 +458,12 @@ void PitchMeter::Update()
     const double offset = reading.slope * phaseRate;
     // A reading is shown once the finder has named the relation the channels follow and
     // the channels have run long enough to show a harmonic leaking in from between two;
-    // the stretch itself is measured from the start.
+    // the stretch itself is measured from the start. Once a pitch begins to be heard it
+    // must also have sounded that long, since the channels may have run through silence
+    // before it: at 16' C the first tenth of a second strayed by 20-40 cents.
     const auto leakCount = std::size_t(AgreementPeriods / f * phaseRate);
-    if (!Confirmed || Available < leakCount || std::fabs(CentsOf((f + offset) / f)) > MaxCents ||
+    if (!Confirmed || Available < leakCount || (OnsetStretch && StretchAge < leakCount) ||
+        std::fabs(CentsOf((f + offset) / f)) > MaxCents ||
         Disagreement(std::max(Settled, leakCount), f) > MaxDisagreement) {
         Result.valid = Result.steady = false;
         return;

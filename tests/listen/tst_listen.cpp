@@ -278,6 +278,9 @@ private slots:
         const auto flue = PipeKind::Principal, flute = PipeKind::StoppedFlute, reed = PipeKind::Reed;
         QTest::newRow("reed 2' e''' +45") << reed << 40 << 8.0 << 45.0;
         QTest::newRow("open flue c' -45") << flue << 24 << 2.0 << -45.0;
+        // The channels run through the silence before the pipe: its first periods are no reading.
+        QTest::newRow("open flue 16' C +30") << flue << 0 << 1.0 << 30.0;
+        QTest::newRow("reed 16' C -45") << reed << 0 << 1.0 << -45.0;
         QTest::newRow("reed g''' -60") << reed << 55 << 2.0 << -60.0;
         QTest::newRow("reed c, its neighbour H") << reed << 12 << 2.0 << -100.0;
         QTest::newRow("open flue c, its neighbour cs") << flue << 12 << 2.0 << 100.0;
