@@ -32,6 +32,7 @@ PitchRelationFinder::PitchRelationFinder(double sampleRate) : Rate(sampleRate)
     In = static_cast<double*>(fftw_malloc(sizeof(double) * FrameSize));
     Power = static_cast<double*>(fftw_malloc(sizeof(double) * (FrameSize / 2 + 1)));
     Sorted = static_cast<double*>(fftw_malloc(sizeof(double) * (FrameSize / 2 + 1)));
+    BandFloor = static_cast<double*>(fftw_malloc(sizeof(double) * (FrameSize / 2 + 1)));
     auto* out = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (FrameSize / 2 + 1)));
     Out = out;
     Plan = fftw_plan_dft_r2c_1d(int(FrameSize), In, out, FFTW_ESTIMATE);
@@ -44,6 +45,7 @@ PitchRelationFinder::~PitchRelationFinder()
 {
     fftw_destroy_plan(static_cast<fftw_plan>(Plan));
     fftw_free(Out);
+    fftw_free(BandFloor);
     fftw_free(Sorted);
     fftw_free(Power);
     fftw_free(In);
@@ -66,7 +68,7 @@ void PitchRelationFinder::SetTarget(double hz)
 // Energy in windows of ±2 bins around the harmonics of fundamental × (1 + offset),
 // less the noise floor's share of those bins, with the offset that catches the most;
 // no bin is counted twice.
-double PitchRelationFinder::CombEnergy(double fundamental, double fMax, double floor) const
+double PitchRelationFinder::CombEnergy(double fundamental, double fMax, const double* bandFloor, double floor) const
 {
     const double bin = Rate / double(FrameSize);
     const double step = 0.5 * bin / fMax;
@@ -78,12 +80,38 @@ double PitchRelationFinder::CombEnergy(double fundamental, double fMax, double f
         for (int k = 1; k * f <= fMax; ++k) {
             const long b = std::lround(k * f / bin);
             for (long j = std::max(b - 2, last + 1); j <= b + 2; ++j)
-                e += Power[j] - floor;
+                e += Power[j] - (bandFloor ? bandFloor[j] : floor);
             last = b + 2;
         }
         best = std::max(best, e);
     }
     return best;
+}
+
+void PitchRelationFinder::FindBandFloor(std::size_t lo, std::size_t hi)
+{
+    constexpr std::size_t MinBins = 16;
+    double lastCentre = -1.0, lastFloor = 0.0;
+    for (std::size_t start = lo; start <= hi;) {
+        std::size_t end = std::max(start + MinBins, std::size_t(double(start) * M_SQRT2));
+        if (end + MinBins > hi + 1)
+            end = hi + 1;
+        const std::size_t n = end - start, quarter = n / 4;
+        std::copy(Power + start, Power + end, Sorted);
+        std::nth_element(Sorted, Sorted + quarter, Sorted + n);
+        const double floor = Sorted[quarter] / std::log(4.0 / 3.0);
+        // Joined linearly between the half octaves' centres, level beyond the outer ones.
+        const double centre = 0.5 * double(start + end - 1);
+        for (auto b = std::size_t(std::max(0.0, std::floor(lastCentre) + 1.0)); double(b) <= centre; ++b)
+            BandFloor[b] = lastCentre < 0.0
+                               ? floor
+                               : lastFloor + (floor - lastFloor) * (double(b) - lastCentre) / (centre - lastCentre);
+        lastCentre = centre;
+        lastFloor = floor;
+        start = end;
+    }
+    for (auto b = std::size_t(std::floor(lastCentre) + 1.0); b <= FrameSize / 2; ++b)
+        BandFloor[b] = lastFloor;
 }
 
 void PitchRelationFinder::Analyse()
@@ -116,14 +144,19 @@ void PitchRelationFinder::Analyse()
     const double floor = Sorted[quarter] / std::log(4.0 / 3.0);
     NoiseVarianceValue = floor / (0.375 * double(FrameSize));  // the Hann window's sum of squares
 
+    // The relations are compared above the noise where it lies: under a blower's rumble the
+    // band's floor is too low at the bottom, and the comb of the octave below, twice as
+    // dense there, caught enough of the rumble to be chosen (10 dB below the pipe, at c).
+    FindBandFloor(lo, hi);
     // The same band for every relation, so that their energies compare.
     const double fMax = std::min(double(hi - 2) * bin, 16.0 * Target);
     double energy[RelationCount];
     double most = 0.0;
     for (int r = 0; r < RelationCount; ++r) {
         const double f = Relations[r].ratio * Target;
-        energy[r] = (f < 3.0 * bin || f < LowestFrequency || f * (1.0 + MaxOffset) > fMax) ? -INFINITY
-                                                                                           : CombEnergy(f, fMax, floor);
+        energy[r] = (f < 3.0 * bin || f < LowestFrequency || f * (1.0 + MaxOffset) > fMax)
+                        ? -INFINITY
+                        : CombEnergy(f, fMax, BandFloor, floor);
         most = std::max(most, energy[r]);
     }
     // The highest fundamental whose harmonics hold (nearly) all the harmonic energy:
@@ -135,10 +168,14 @@ void PitchRelationFinder::Analyse()
             break;
         }
     Chosen = chosen;
-    TonalityValue = std::max(0.0, energy[chosen]) / total;
+    // How much of the sound is the tone is measured above the band's floor: the skirts of
+    // a low pipe's dense harmonics would raise the floor of their own half octave.
+    const double tone =
+        energy[chosen] > -INFINITY ? CombEnergy(Relations[chosen].ratio * Target, fMax, nullptr, floor) : -INFINITY;
+    TonalityValue = std::max(0.0, tone) / total;
     // The combs reach two bins past their last harmonic.
     double above = 0.0;
     for (std::size_t b = lo; b <= hi && double(b) * bin <= fMax + 2.0 * bin; ++b)
         above += Power[b] - floor;
-    ExplainedValue = above > 0.0 ? std::clamp(energy[chosen] / above, 0.0, 1.0) : 0.0;
+    ExplainedValue = above > 0.0 ? std::clamp(tone / above, 0.0, 1.0) : 0.0;
 }

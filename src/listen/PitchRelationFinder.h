@@ -52,7 +52,10 @@ public:
 
 private:
     void Analyse();
-    double CombEnergy(double fundamental, double fMax, double floor) const;
+    // bandFloor: the noise floor per bin, or null for `floor` everywhere.
+    double CombEnergy(double fundamental, double fMax, const double* bandFloor, double floor) const;
+    // Fills BandFloor over bins lo..hi from the quietest quarter of each half octave.
+    void FindBandFloor(std::size_t lo, std::size_t hi);
 
     double Rate;
     double Target = 0.0;
@@ -65,6 +68,7 @@ private:
     double* In;
     double* Power;
     double* Sorted;  // the band's powers, partly ordered to find the noise floor
+    double* BandFloor;  // per bin
     void* Out;
     void* Plan;
     int Chosen = Unison;

@@ -127,10 +127,27 @@ std::vector<float> RenderPipes(const PipeScene& s)
         energy += wet[n] * wet[n];
     const double rms = count > from ? std::sqrt(energy / double(count - from)) : 0.0;
     const double gain = rms > 0.0 ? s.level / rms : 0.0;
-    std::normal_distribution<double> noise(0.0, s.level * std::pow(10.0, -s.snrDb / 20.0));
+    const double noiseRms = s.level * std::pow(10.0, -s.snrDb / 20.0);
+    std::normal_distribution<double> noise(0.0, noiseRms);
+    std::vector<double> added(count);
+    for (double& x : added)
+        x = noise(rng);
+    if (s.noiseCorner > 0.0) {
+        const double a = 1.0 - std::exp(-2.0 * M_PI * s.noiseCorner / s.sampleRate);
+        double y1 = 0.0, y2 = 0.0, power = 0.0;
+        for (double& x : added) {
+            y1 += a * (x - y1);
+            y2 += a * (y1 - y2);
+            x = y2;
+            power += x * x;
+        }
+        const double g = power > 0.0 ? noiseRms / std::sqrt(power / double(count)) : 0.0;
+        for (double& x : added)
+            x *= g;
+    }
     std::vector<float> out(count);
     for (std::size_t n = 0; n < count; ++n)
-        out[n] = float(gain * wet[n] + noise(rng));
+        out[n] = float(gain * wet[n] + added[n]);
     return out;
 }
 

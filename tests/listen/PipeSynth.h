@@ -28,6 +28,7 @@ struct PipeScene {
     std::vector<PipeVoice> voices;
     double level = 0.1;  // RMS of the sound without noise, full scale 1
     double snrDb = 20.0;  // noise against that RMS; with no voices, noise at level / 10^(snr/20)
+    double noiseCorner = 0.0;  // Hz: the noise through two poles there, a blower's rumble; 0 for white
     bool room = true;
     double rt60 = 2.0;
     double directToReverbDb = 0.0;  // energy of the direct sound against the whole tail

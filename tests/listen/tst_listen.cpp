@@ -234,15 +234,21 @@ private slots:
         QTest::addColumn<double>("cents");
         QTest::addColumn<double>("snrDb");
         QTest::addColumn<int>("octave");
+        QTest::addColumn<double>("rumbleHz");
         const auto flue = PipeKind::Principal, flute = PipeKind::StoppedFlute, reed = PipeKind::Reed;
-        QTest::newRow("open flue c''' -20, 10 dB") << flue << 48 << 2.0 << -20.0 << 10.0 << 0;
-        QTest::newRow("stopped flute g'' +15, 10 dB") << flute << 43 << 2.0 << 15.0 << 10.0 << 0;
-        QTest::newRow("open flue c' -20, 3 dB") << flue << 24 << 2.0 << -20.0 << 3.0 << 0;
-        QTest::newRow("stopped flute a' +15, 0 dB") << flute << 33 << 2.0 << 15.0 << 0.0 << 0;
-        QTest::newRow("reed c''' +15, 0 dB") << reed << 48 << 2.0 << 15.0 << 0.0 << 0;
-        QTest::newRow("open flue c' +3, 0 dB") << flue << 24 << 2.0 << 3.0 << 0.0 << 0;
-        QTest::newRow("stopped flute g'' +3, 0 dB") << flute << 43 << 2.0 << 3.0 << 0.0 << 0;
-        QTest::newRow("4' open flue against 8' c' +3, 0 dB") << flue << 24 << 4.0 << 3.0 << 0.0 << 1;
+        QTest::newRow("open flue c''' -20, 10 dB") << flue << 48 << 2.0 << -20.0 << 10.0 << 0 << 0.0;
+        QTest::newRow("stopped flute g'' +15, 10 dB") << flute << 43 << 2.0 << 15.0 << 10.0 << 0 << 0.0;
+        QTest::newRow("open flue c' -20, 3 dB") << flue << 24 << 2.0 << -20.0 << 3.0 << 0 << 0.0;
+        QTest::newRow("stopped flute a' +15, 0 dB") << flute << 33 << 2.0 << 15.0 << 0.0 << 0 << 0.0;
+        QTest::newRow("reed c''' +15, 0 dB") << reed << 48 << 2.0 << 15.0 << 0.0 << 0 << 0.0;
+        QTest::newRow("open flue c' +3, 0 dB") << flue << 24 << 2.0 << 3.0 << 0.0 << 0 << 0.0;
+        QTest::newRow("stopped flute g'' +3, 0 dB") << flute << 43 << 2.0 << 3.0 << 0.0 << 0 << 0.0;
+        QTest::newRow("4' open flue against 8' c' +3, 0 dB") << flue << 24 << 4.0 << 3.0 << 0.0 << 1 << 0.0;
+        // A blower's rumble: the noise through two poles at 100 Hz, where the octave below catches more of it.
+        QTest::newRow("open flue c +7, rumble 10 dB") << flue << 12 << 2.0 << 7.0 << 10.0 << 0 << 100.0;
+        QTest::newRow("stopped flute c -20, rumble 10 dB") << flute << 12 << 2.0 << -20.0 << 10.0 << 0 << 100.0;
+        QTest::newRow("reed c -20, rumble 10 dB") << reed << 12 << 2.0 << -20.0 << 10.0 << 0 << 100.0;
+        QTest::newRow("open flue C +7, rumble 10 dB") << flue << 0 << 2.0 << 7.0 << 10.0 << 0 << 100.0;
     }
     void readsThroughLoudNoise()
     {
@@ -252,9 +258,11 @@ private slots:
         QFETCH(double, cents);
         QFETCH(double, snrDb);
         QFETCH(int, octave);
+        QFETCH(double, rumbleHz);
         const double target = EqualKeyFrequency(key);
         PipeScene s = Pipe(kind, WithCents(EqualKeyFrequency(key, pipeRankFactor), cents), 2.0);
         s.snrDb = snrDb;
+        s.noiseCorner = rumbleHz;
         PitchMeter meter(Rate);
         meter.SetTarget(target);
         const ListenRun run(meter, RenderPipes(s));
