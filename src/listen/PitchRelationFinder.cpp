@@ -88,6 +88,14 @@ double PitchRelationFinder::CombEnergy(double fundamental, double fMax, const do
     return best;
 }
 
+double PitchRelationFinder::QuietFloor(std::size_t from, std::size_t to)
+{
+    const std::size_t n = to - from, quarter = n / 4;
+    std::copy(Power + from, Power + to, Sorted);
+    std::nth_element(Sorted, Sorted + quarter, Sorted + n);
+    return Sorted[quarter] / std::log(4.0 / 3.0);
+}
+
 void PitchRelationFinder::FindBandFloor(std::size_t lo, std::size_t hi)
 {
     constexpr std::size_t MinBins = 16;
@@ -96,10 +104,7 @@ void PitchRelationFinder::FindBandFloor(std::size_t lo, std::size_t hi)
         std::size_t end = std::max(start + MinBins, std::size_t(double(start) * M_SQRT2));
         if (end + MinBins > hi + 1)
             end = hi + 1;
-        const std::size_t n = end - start, quarter = n / 4;
-        std::copy(Power + start, Power + end, Sorted);
-        std::nth_element(Sorted, Sorted + quarter, Sorted + n);
-        const double floor = Sorted[quarter] / std::log(4.0 / 3.0);
+        const double floor = QuietFloor(start, end);
         // Joined linearly between the half octaves' centres, level beyond the outer ones.
         const double centre = 0.5 * double(start + end - 1);
         for (auto b = std::size_t(std::max(0.0, std::floor(lastCentre) + 1.0)); double(b) <= centre; ++b)
@@ -135,13 +140,10 @@ void PitchRelationFinder::Analyse()
         TonalityValue = ExplainedValue = 0.0;
         return;
     }
-    // The noise floor per bin, from the quietest quarter of the band (the bins of white
-    // noise are exponentially distributed): a denser comb catches more noise, and in loud
-    // noise that alone made the octave below look as good as the pipe itself.
-    std::copy(Power + lo, Power + hi + 1, Sorted);
-    const std::size_t quarter = (hi - lo) / 4;
-    std::nth_element(Sorted, Sorted + quarter, Sorted + (hi - lo + 1));
-    const double floor = Sorted[quarter] / std::log(4.0 / 3.0);
+    // The noise floor per bin, from the quietest quarter of the band: a denser comb catches
+    // more noise, and in loud noise that alone made the octave below look as good as the
+    // pipe itself.
+    const double floor = QuietFloor(lo, hi + 1);
     NoiseVarianceValue = floor / (0.375 * double(FrameSize));  // the Hann window's sum of squares
 
     // The relations are compared above the noise where it lies: under a blower's rumble the

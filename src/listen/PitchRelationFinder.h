@@ -54,6 +54,9 @@ private:
     void Analyse();
     // bandFloor: the noise floor per bin, or null for `floor` everywhere.
     double CombEnergy(double fundamental, double fMax, const double* bandFloor, double floor) const;
+    // The noise floor per bin over bins from..to-1: their quietest quarter, over ln(4/3),
+    // since the bins of white noise are exponentially distributed.
+    double QuietFloor(std::size_t from, std::size_t to);
     // Fills BandFloor over bins lo..hi from the quietest quarter of each half octave.
     void FindBandFloor(std::size_t lo, std::size_t hi);
 
