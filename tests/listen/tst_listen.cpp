@@ -29,6 +29,21 @@ PipeScene Pipe(PipeKind kind, double frequency, double seconds, unsigned seed = 
     return s;
 }
 
+// The first valid reading from `from` on more than 20 cents from what the pipe truly is
+// against the relation it shows, described; empty when there is none.
+QString WrongRelationReading(const ListenRun& run, double pipe, double target, std::size_t from = 0)
+{
+    for (std::size_t i = from; i < run.readings.size(); ++i) {
+        const Measurement& m = run.readings[i];
+        if (m.valid && std::fabs(m.cents - 1200.0 * std::log2(pipe / (m.relation * target))) > 20.0)
+            return QStringLiteral("%1 s: %2 cent at relation %3")
+                .arg(double(i + 1) * run.blockSeconds)
+                .arg(m.cents)
+                .arg(m.relation);
+    }
+    return {};
+}
+
 Measurement Listen(const PipeScene& scene, double target)
 {
     PitchMeter meter(Rate);
@@ -314,16 +329,8 @@ private slots:
         PitchMeter meter(Rate);
         meter.SetTarget(target);
         const ListenRun run(meter, RenderPipes(Pipe(kind, pipe, 1.5)));
-        for (std::size_t i = 0; i < run.readings.size(); ++i) {
-            const Measurement& m = run.readings[i];
-            if (!m.valid)
-                continue;
-            const double truth = 1200.0 * std::log2(pipe / (m.relation * target));
-            QVERIFY2(std::fabs(m.cents - truth) <= 20.0, qPrintable(QStringLiteral("%1 s: %2 cent at relation %3")
-                                                                        .arg(double(i + 1) * run.blockSeconds)
-                                                                        .arg(m.cents)
-                                                                        .arg(m.relation)));
-        }
+        const QString wrong = WrongRelationReading(run, pipe, target);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         const Measurement& last = run.readings.back();
         if (std::fabs(cents) < 50.0) {
             QVERIFY(last.valid);
@@ -362,15 +369,8 @@ private slots:
         QVERIFY(run.At(0.9).valid);
         QCOMPARE(run.At(0.9).relation, 1.0);
         // The reading may pass through the pitches between for a moment after the change.
-        for (std::size_t i = std::size_t(std::lround(1.3 / run.blockSeconds)); i < run.readings.size(); ++i) {
-            const Measurement& m = run.readings[i];
-            const double truth = 1200.0 * std::log2(pipe / (m.relation * target));
-            QVERIFY2(!m.valid || std::fabs(m.cents - truth) <= 20.0,
-                     qPrintable(QStringLiteral("%1 s: %2 cent at relation %3")
-                                    .arg(double(i + 1) * run.blockSeconds)
-                                    .arg(m.cents)
-                                    .arg(m.relation)));
-        }
+        const QString wrong = WrongRelationReading(run, pipe, target, std::size_t(std::lround(1.3 / run.blockSeconds)));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     // Two pipes a few cents apart beat: the meter says so, or reads between them, never elsewhere.
