@@ -70,6 +70,17 @@ constexpr double NoiseGate = 4.0;
 constexpr double ScatterFloor = 1e-5;
 constexpr double ScatterTime = 0.05;  // seconds the scatter is averaged over, ...
 constexpr double ScatterBlocks = 8.0;  // ... but at least this many steps
+// The room turns each harmonic's phase slowly and by its own amount, which the scatter of
+// the short steps hardly shows at a low pipe. Once the stretch is this long the harmonics'
+// own lines through it are weighed by how far they wander about them instead. Only then
+// is that wander known well enough: from a second on, a low stopped flute, with few
+// harmonics, read worse than by the scatter.
+constexpr double ChannelReadingAge = 1.5;  // seconds
+constexpr double WanderBlock = 0.05;  // seconds
+constexpr int WanderUpdates = 10;  // it changes slowly: measured anew every this many updates
+// That wander, from a second or two, is itself uncertain: the weights lean on it by this
+// much in the logarithm, on the scatter's for the rest.
+constexpr double WanderTrust = 0.7;
 
 double CentsOf(double ratio)
 {
@@ -88,6 +99,7 @@ PitchMeter::PitchMeter(double sampleRate) : Rate(sampleRate), Finder(sampleRate)
     while (double(HistorySize) < (LongestStretch + 0.5) * phaseRate)
         HistorySize *= 2;
     History = new double[HistorySize]();
+    EntryWeights = new double[HistorySize]();
     ChannelTurns = new double[HistorySize * MaxHarmonics]();
     PowerCoefficient = 1.0 - std::exp(-double(Hop) / (0.05 * Rate));
     OnsetDecay = std::exp(-1.0 / (OnsetTime * phaseRate));
@@ -97,6 +109,7 @@ PitchMeter::PitchMeter(double sampleRate) : Rate(sampleRate), Finder(sampleRate)
 PitchMeter::~PitchMeter()
 {
     delete[] ChannelTurns;
+    delete[] EntryWeights;
     delete[] History;
 }
 
@@ -339,22 +352,15 @@ double PitchMeter::Disagreement(std::size_t count, double f) const
     return std::sqrt(std::max(variance, power > 0.0 ? powerVariance / power : 0.0));
 }
 
-PitchMeter::Fit PitchMeter::Regress(std::size_t count, double decay, int rise) const
+void PitchMeter::WeighStretch(std::size_t count, double decay, int rise)
 {
-    Fit fit;
-    if (count < 3)
-        return fit;
-    const std::size_t first = (HistoryPos + HistorySize - count) & (HistorySize - 1);
-    const double y0 = History[first];
-    const auto y = [&](std::size_t i) { return History[(first + i) & (HistorySize - 1)] - y0; };
-    // Weight (1 - q^age)^rise, age counted in entries from the end of the low-pass's
-    // settling after the start of the stretch; entries before it count next to
-    // nothing, but keep the fit defined while there is nothing else.
+    // Age counted in entries from the end of the low-pass's settling after the start of
+    // the stretch; entries before it count next to nothing, but keep the fit defined
+    // while there is nothing else.
     const double q = decay;
     const std::size_t settle = q > 0.0 ? StretchSettle : 0;
     const std::size_t age = StretchAge > count ? StretchAge - count : 0;
-    const double fade0 = q > 0.0 ? std::pow(q, double(age + 1 > settle ? age + 1 - settle : 1)) : 0.0;
-    double fade = fade0, sw = 0.0, sww = 0.0, swx = 0.0, swy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
+    double fade = q > 0.0 ? std::pow(q, double(age + 1 > settle ? age + 1 - settle : 1)) : 0.0;
     for (std::size_t i = 0; i < count; ++i) {
         double w = Unsettled;
         if (age + i >= settle) {
@@ -363,6 +369,22 @@ PitchMeter::Fit PitchMeter::Regress(std::size_t count, double decay, int rise) c
                 w *= w;
             fade *= q;
         }
+        EntryWeights[i] = w;
+    }
+}
+
+PitchMeter::Fit PitchMeter::Regress(std::size_t count, double decay, int rise)
+{
+    Fit fit;
+    if (count < 3)
+        return fit;
+    WeighStretch(count, decay, rise);
+    const std::size_t first = (HistoryPos + HistorySize - count) & (HistorySize - 1);
+    const double y0 = History[first];
+    const auto y = [&](std::size_t i) { return History[(first + i) & (HistorySize - 1)] - y0; };
+    double sw = 0.0, sww = 0.0, swx = 0.0, swy = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double w = EntryWeights[i];
         const double x = double(i), v = y(i);
         sw += w;
         sww += w * w;
@@ -385,6 +407,69 @@ PitchMeter::Fit PitchMeter::Regress(std::size_t count, double decay, int rise) c
     const double effective = sw * sw / sww;  // entries' worth of data
     fit.slopeError = std::sqrt(sse / sw / std::max(1.0, effective - 2.0) * sw / vxx);
     return fit;
+}
+
+double PitchMeter::ChannelSlope(std::size_t count, double decay, int rise, double fallback)
+{
+    WeighStretch(count, decay, rise);
+    const std::size_t first = (HistoryPos + HistorySize - count) & (HistorySize - 1);
+    const auto row = [&](std::size_t i) { return ChannelTurns + ((first + i) & (HistorySize - 1)) * MaxHarmonics; };
+    const double* start = row(0);
+    // One pass along the stretch for all channels: the rows are contiguous.
+    double sw = 0.0, swx = 0.0, sxx = 0.0, swy[MaxHarmonics] = {}, sxy[MaxHarmonics] = {};
+    for (std::size_t i = 0; i < count; ++i) {
+        const double w = EntryWeights[i], x = double(i);
+        const double* r = row(i);
+        sw += w;
+        swx += w * x;
+        sxx += w * x * x;
+        for (int j = 0; j < ChannelCount; ++j) {
+            swy[j] += w * (r[j] - start[j]);
+            sxy[j] += w * x * (r[j] - start[j]);
+        }
+    }
+    const double xMean = swx / sw, vxx = sxx - swx * xMean;
+    double yMean[MaxHarmonics], slope[MaxHarmonics];
+    bool measure = ++WanderAge >= WanderUpdates;
+    for (int j = 0; j < ChannelCount; ++j) {
+        yMean[j] = swy[j] / sw;
+        slope[j] = (sxy[j] - swx * yMean[j]) / vxx;
+        measure = measure || (Channels[j].weight > 0.0 && Channels[j].wander <= 0.0);
+    }
+    if (measure) {
+        // The wander of the block means about the line: the slope's error comes from the
+        // slow part, the hop-to-hop noise averages out within a block.
+        WanderAge = 0;
+        const auto block = std::max<std::size_t>(1, std::size_t(WanderBlock * Rate / double(Hop)));
+        double spread[MaxHarmonics] = {}, blockSum[MaxHarmonics] = {}, blockWeight = 0.0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double w = EntryWeights[i], x = double(i) - xMean;
+            const double* r = row(i);
+            blockWeight += w;
+            for (int j = 0; j < ChannelCount; ++j)
+                blockSum[j] += w * (r[j] - start[j] - yMean[j] - slope[j] * x);
+            if ((i + 1) % block == 0 || i + 1 == count) {
+                for (int j = 0; j < ChannelCount; ++j) {
+                    if (blockWeight > 0.0)
+                        spread[j] += blockSum[j] * blockSum[j] / blockWeight;
+                    blockSum[j] = 0.0;
+                }
+                blockWeight = 0.0;
+            }
+        }
+        for (int j = 0; j < ChannelCount; ++j)
+            Channels[j].wander = spread[j] / sw + 1e-12;
+    }
+    double sum = 0.0, weights = 0.0;
+    for (int j = 0; j < ChannelCount; ++j) {
+        const Channel& c = Channels[j];
+        if (c.weight <= 0.0)
+            continue;
+        const double w = std::pow(1.0 / c.wander, WanderTrust) * std::pow(c.weight, 1.0 - WanderTrust);
+        sum += w * slope[j];
+        weights += w;
+    }
+    return weights > 0.0 ? sum / weights : fallback;
 }
 
 void PitchMeter::Update()
@@ -450,12 +535,16 @@ void PitchMeter::Update()
     }
 
     const double readingTime = (FillingRoom ? FillingRoomShare : OnsetReadingShare) * double(Settled) / phaseRate;
-    Fit reading = whole;
-    if (OnsetStretch && readingTime > OnsetTime) {
-        reading =
-            Regress(Settled, std::exp(-1.0 / (readingTime * phaseRate)), FillingRoom ? FillingRoomRise : StartRise);
-    }
-    const double offset = reading.slope * phaseRate;
+    const bool longer = OnsetStretch && readingTime > OnsetTime;
+    const double decay = longer ? std::exp(-1.0 / (readingTime * phaseRate)) : OnsetDecay;
+    const int rise = longer && FillingRoom ? FillingRoomRise : StartRise;
+    const Fit reading = longer ? Regress(Settled, decay, rise) : whole;
+    double slope = reading.slope;
+    if (double(Settled) >= ChannelReadingAge * phaseRate)
+        slope = ChannelSlope(Settled, decay, rise, reading.slope);
+    else
+        WanderAge = WanderUpdates;  // a new stretch: measure as soon as it is long enough
+    const double offset = slope * phaseRate;
     // A reading is shown once the finder has named the relation the channels follow and
     // the channels have run long enough to show a harmonic leaking in from between two;
     // the stretch itself is measured from the start. Once a pitch begins to be heard it

@@ -14,7 +14,9 @@
 // finder measures), combine into one phase whose slope over the last steady stretch is
 // the offset: up to 3 s, restarted when the phase runs away from the line through
 // it, its start weighed in less while the room fills (longer after the pipe
-// started than after a change). Swelling and fading power marks beating pipes.
+// started than after a change). Once the stretch is long enough to show how far each
+// harmonic wanders about its own line, that wander weighs the harmonics' own slopes
+// as well. Swelling and fading power marks beating pipes.
 // No reading is shown while the harmonics disagree on the pitch (a pipe near none of
 // the relations leaks into the channels between its harmonics), while the relation
 // accounts for too little of the sound (only some of such a pipe's harmonics fall on
@@ -55,6 +57,7 @@ private:
         double scatter = 1.0 / 12.0;  // variance of those steps; a random phase's at first
         double turns = 0.0;  // of the fundamental, since the channel started
         double weight = 0.0;  // in the combined phase; 0 while the harmonic is too weak to count
+        double wander = 0.0;  // variance of its block means about its own line, turns²; 0 until measured
     };
     struct Fit {
         double slope = 0.0;  // turns per phase sample
@@ -74,9 +77,16 @@ private:
     // stray from one harmonic series: RMS in shares of the fundamental f, weighted by the
     // harmonics' weights or by their power, whichever strays more.
     double Disagreement(std::size_t count, double f) const;
-    // decay: per entry, of the start of the stretch's weight; 0 weighs all alike.
-    // rise: 2 or 4, the power of the start's weight (1 - decay^age).
-    Fit Regress(std::size_t count, double decay, int rise) const;
+    // Fills EntryWeights[0, count) for the last `count` entries. decay: per entry, of the
+    // start of the stretch's weight; 0 weighs all alike. rise: 2 or 4, the power of the
+    // start's weight (1 - decay^age).
+    void WeighStretch(std::size_t count, double decay, int rise);
+    // The line through History's last `count` entries, weighed by WeighStretch's weights.
+    Fit Regress(std::size_t count, double decay, int rise);
+    // The offset in turns per entry from each counted harmonic's own line through the last
+    // `count` entries (weighed as Regress does), the lines by how little each harmonic
+    // wanders about its own; `fallback` while no harmonic counts.
+    double ChannelSlope(std::size_t count, double decay, int rise, double fallback);
 
     double Rate;
     double TargetHz = 0.0;
@@ -105,6 +115,8 @@ private:
     // passes the threshold) fix the channels' momentary phase noise in the sum for good.
     double* ChannelTurns;
     double* History;
+    double* EntryWeights;  // of the stretch being fitted
+    int WanderAge = 0;  // updates since the channels' wander was measured
     std::size_t HistorySize;
     std::size_t HistoryPos = 0;
     std::size_t Available = 0;  // entries since the last restart, capped at HistorySize

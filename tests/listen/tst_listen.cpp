@@ -164,6 +164,38 @@ private slots:
         QVERIFY2(std::fabs(m.cents - cents) <= 0.03, qPrintable(QString::number(m.cents - cents, 'f', 3)));
     }
 
+    // A 16' pipe in the church two seconds after it started: the room turns each
+    // harmonic's phase slowly and by its own amount, and a harmonic whose short steps
+    // scatter little may still wander far; weighing by the scatter alone left these
+    // 0.07-0.13 cent off.
+    void readsALowPipeInTheRoom_data()
+    {
+        QTest::addColumn<double>("cents");
+        QTest::addColumn<double>("directToReverbDb");
+        QTest::addColumn<unsigned>("seed");
+        QTest::newRow("-0.7, near the pipe") << -0.7 << 6.0 << 37u;
+        QTest::newRow("+2.9, in the room") << 2.9 << 0.0 << 38u;
+        QTest::newRow("+9.4, in the room") << 9.4 << 0.0 << 39u;
+        QTest::newRow("-0.7, in the room") << -0.7 << 0.0 << 3036u;
+    }
+    void readsALowPipeInTheRoom()
+    {
+        QFETCH(double, cents);
+        QFETCH(double, directToReverbDb);
+        QFETCH(unsigned, seed);
+        const double target = EqualKeyFrequency(0, 1.0);
+        PipeScene s;
+        s.sampleRate = Rate;
+        s.voices = {{PipeKind::Principal, WithCents(target, cents)}};
+        s.silenceBefore = 0.3;
+        s.seconds = 2.3;
+        s.directToReverbDb = directToReverbDb;
+        s.seed = seed;
+        const Measurement m = Listen(s, target);
+        QVERIFY(m.valid);
+        QVERIFY2(std::fabs(m.cents - cents) <= 0.05, qPrintable(QString::number(m.cents - cents, 'f', 3)));
+    }
+
     void silenceAndNoiseAreNoPitch_data()
     {
         QTest::addColumn<double>("level");
