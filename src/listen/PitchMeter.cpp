@@ -36,6 +36,11 @@ constexpr double MaxDisagreement = 0.1;
 // part of the sound by that relation. A pipe near a relation leaves more than 0.92 of
 // it there even in noise as loud as the pipe.
 constexpr double MinExplained = 0.85;
+// Every pipe sounds some of its lowest harmonics: a relation none of whose first four
+// harmonics stands above the noise is not the pipe's, whatever a channel above them holds
+// (a reed a whole tone above c puts its second harmonic on the ninth of two octaves below,
+// and nothing else on that relation's channels).
+constexpr int LowestHarmonics = 4;
 // Periods of the fundamental over which the harmonics' agreement is judged: a harmonic
 // leaking in from between two channels (a pipe near none of the relations) needs that
 // long to drift far enough from its place to show.
@@ -337,19 +342,24 @@ double PitchMeter::Disagreement(std::size_t count, double f) const
         slope[j] = (last - first) / double(tail) / span;
         mean += share[j] * slope[j];
     }
-    // Weighed by power as well: the weights favour the upper harmonics, and one of those
-    // sitting where a pipe between the relations puts it would outweigh the strongest
-    // harmonic leaking in from between two channels.
-    double variance = 0.0, powerVariance = 0.0, power = 0.0;
+    // Weighed by power and by amplitude as well: the weights favour the upper harmonics,
+    // and one of those sitting where a pipe between the relations puts it would outweigh
+    // a harmonic leaking in from between two channels; by power when that is the
+    // strongest, by amplitude when it is weaker but still far above the noise.
+    double variance = 0.0, powerVariance = 0.0, power = 0.0, amplitudeVariance = 0.0, amplitude = 0.0;
     for (int j = 0; j < ChannelCount; ++j) {
         const double d = (slope[j] - mean) * Channels[j].k / f;
         variance += share[j] * d * d;
         if (Channels[j].weight > 0.0) {
             powerVariance += Channels[j].power * d * d;
             power += Channels[j].power;
+            amplitudeVariance += std::sqrt(Channels[j].power) * d * d;
+            amplitude += std::sqrt(Channels[j].power);
         }
     }
-    return std::sqrt(std::max(variance, power > 0.0 ? powerVariance / power : 0.0));
+    if (power <= 0.0)
+        return std::sqrt(variance);
+    return std::sqrt(std::max({variance, powerVariance / power, amplitudeVariance / amplitude}));
 }
 
 void PitchMeter::WeighStretch(std::size_t count, double decay, int rise)
@@ -551,7 +561,10 @@ void PitchMeter::Update()
     // must also have sounded that long, since the channels may have run through silence
     // before it: at 16' C the first tenth of a second strayed by 20-40 cents.
     const auto leakCount = std::size_t(AgreementPeriods / f * phaseRate);
-    if (!Confirmed || Available < leakCount || (OnsetStretch && StretchAge < leakCount) ||
+    bool lowHarmonic = false;
+    for (int j = 0; j < std::min(ChannelCount, LowestHarmonics); ++j)
+        lowHarmonic = lowHarmonic || Channels[j].weight > 0.0;
+    if (!Confirmed || !lowHarmonic || Available < leakCount || (OnsetStretch && StretchAge < leakCount) ||
         std::fabs(CentsOf((f + offset) / f)) > MaxCents ||
         Disagreement(std::max(Settled, leakCount), f) > MaxDisagreement) {
         Result.valid = Result.steady = false;

@@ -20,7 +20,8 @@
 // No reading is shown while the harmonics disagree on the pitch (a pipe near none of
 // the relations leaks into the channels between its harmonics), while the relation
 // accounts for too little of the sound (only some of such a pipe's harmonics fall on
-// it), or the pipe is more than half a semitone off: it is nearer another key then.
+// it) or none of its four lowest harmonics is heard, or the pipe is more than half a
+// semitone off: it is nearer another key then.
 // PitchRelationFinder picks F among the octaves and twelfths of the target.
 // Threading: one thread at a time (the consumer of the capture); Feed neither
 // allocates nor locks. Construct and destroy where FFTW plans may be made.
@@ -75,7 +76,7 @@ private:
     void Combine(std::size_t count);
     // How far the counted harmonics' own frequencies over the last `count` entries
     // stray from one harmonic series: RMS in shares of the fundamental f, weighted by the
-    // harmonics' weights or by their power, whichever strays more.
+    // harmonics' weights, their power or their amplitude, whichever strays most.
     double Disagreement(std::size_t count, double f) const;
     // Fills EntryWeights[0, count) for the last `count` entries. decay: per entry, of the
     // start of the stretch's weight; 0 weighs all alike. rise: 2 or 4, the power of the

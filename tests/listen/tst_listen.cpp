@@ -349,6 +349,11 @@ private slots:
         QTest::newRow("open flue c''', a whole tone sharp") << flue << 48 << 2.0 << 200.0;
         QTest::newRow("stopped flute G, 180 cents flat") << flute << 7 << 2.0 << -180.0;
         QTest::newRow("stopped flute g, 165 cents sharp") << flute << 19 << 2.0 << 165.0;
+        // Below 200 Hz: only the pipe's second or third harmonic sits on a channel of two
+        // octaves or a twelfth below, and its fundamental leaks into another one off its place.
+        QTest::newRow("stopped flute G, 195 cents sharp") << flute << 7 << 2.0 << 195.0;
+        QTest::newRow("reed c, 195 cents sharp") << reed << 12 << 2.0 << 195.0;
+        QTest::newRow("reed g, 195 cents sharp") << reed << 19 << 2.0 << 195.0;
     }
     void aPipeFarOffTheKeyIsNoWrongOctave()
     {
