@@ -440,13 +440,12 @@ double PitchMeter::ChannelSlope(std::size_t count, double decay, int rise, doubl
     }
     const double xMean = swx / sw, vxx = sxx - swx * xMean;
     double yMean[MaxHarmonics], slope[MaxHarmonics];
-    bool measure = ++WanderAge >= WanderUpdates;
     for (int j = 0; j < ChannelCount; ++j) {
         yMean[j] = swy[j] / sw;
         slope[j] = (sxy[j] - swx * yMean[j]) / vxx;
-        measure = measure || (Channels[j].weight > 0.0 && Channels[j].wander <= 0.0);
     }
-    if (measure) {
+    // Every stretch reaches here first with WanderAge at WanderUpdates (see Update).
+    if (++WanderAge >= WanderUpdates) {
         // The wander of the block means about the line: the slope's error comes from the
         // slow part, the hop-to-hop noise averages out within a block.
         WanderAge = 0;

@@ -58,7 +58,7 @@ private:
         double scatter = 1.0 / 12.0;  // variance of those steps; a random phase's at first
         double turns = 0.0;  // of the fundamental, since the channel started
         double weight = 0.0;  // in the combined phase; 0 while the harmonic is too weak to count
-        double wander = 0.0;  // variance of its block means about its own line, turns²; 0 until measured
+        double wander = 0.0;  // variance of its block means about its own line, turns²
     };
     struct Fit {
         double slope = 0.0;  // turns per phase sample
