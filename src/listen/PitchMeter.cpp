@@ -41,6 +41,13 @@ constexpr double MinExplained = 0.85;
 // (a reed a whole tone above c puts its second harmonic on the ninth of two octaves below,
 // and nothing else on that relation's channels).
 constexpr int LowestHarmonics = 4;
+// Below the target a relation must hear harmonics of its own, between those of a relation
+// above: over this many periods of its fundamental a channel counted throughout must keep
+// its phase within SteadyTurns of its own turns of its own line. Of pipes an octave, a
+// twelfth or two octaves below, the steadiest such harmonic strayed at most 0.094 in any
+// room tried; rumble's channels stray further at nearly nine updates in ten.
+constexpr double OwnHarmonicsPeriods = 20.0;
+constexpr double SteadyTurns = 0.12;
 // Periods of the fundamental over which the harmonics' agreement is judged: a harmonic
 // leaking in from between two channels (a pipe near none of the relations) needs that
 // long to drift far enough from its place to show.
@@ -92,6 +99,21 @@ double CentsOf(double ratio)
     return 1200.0 * std::log2(ratio);
 }
 
+// For a relation below the target, the least whole multiple of its fundamental that is
+// another relation's: its channels that are not multiples of that one hold harmonics of its
+// own. 1 for any other relation.
+int OwnMultiple(int index)
+{
+    const double ratio = PitchRelationFinder::Relations[index].ratio;
+    int least = 1;
+    for (int r = 0; ratio < 1.0 && r < PitchRelationFinder::RelationCount; ++r) {
+        const double m = PitchRelationFinder::Relations[r].ratio / ratio;
+        if (m > 1.5 && std::fabs(m - std::round(m)) < 1e-9 && (least == 1 || m < least))
+            least = int(std::lround(m));
+    }
+    return least;
+}
+
 }
 
 PitchMeter::PitchMeter(double sampleRate) : Rate(sampleRate), Finder(sampleRate)
@@ -124,6 +146,7 @@ void PitchMeter::SetTarget(double hz)
     Finder.SetTarget(TargetHz);
     Relation = NamedRelation = PitchRelationFinder::Unison;
     NamedFrames = 0;
+    RefusedBelow = false;
     Phase = 0.0;
     Listened = 0;
     HeardNothing = false;
@@ -185,8 +208,14 @@ void PitchMeter::Feed(const float* samples, std::size_t count)
             // is smeared, neither moves the channels nor confirms them. A relation that
             // explains too little of the sound names nothing; while the pipe is moved, the
             // old and new pitch in one frame do the same, but the channels keep their relation.
-            const int r = Finder.RelationIndex();
+            int r = Finder.RelationIndex();
             const bool tonal = Finder.Tonality() >= MinTonality && Finder.Explained() >= MinExplained;
+            // Once a relation below the target was found without harmonics of its own, the
+            // finder names those for the rumble they hold, while the tone lasts.
+            if (Finder.Tonality() < MinTonality)
+                RefusedBelow = false;
+            else if (RefusedBelow && PitchRelationFinder::Relations[r].ratio < 1.0)
+                r = Relation;
             NamedFrames = !tonal ? 0 : r == NamedRelation ? NamedFrames + 1 : 1;
             NamedRelation = r;
             if (NamedFrames >= 2) {
@@ -259,7 +288,9 @@ void PitchMeter::EndOfHop()
             c.block = 0.0;
         }
         c.weight = 0.0;
-        if (c.power > noise && c.power >= 1e-3 * strongest) {
+        const bool counts = c.power > noise && c.power >= 1e-3 * strongest;
+        c.countedHops = counts ? c.countedHops + 1 : 0;
+        if (counts) {
             c.weight = double(c.k) * c.k / (1.0 + c.scatter / ScatterFloor);
             c.turns += turned / c.k;
             sum += c.weight * turned / c.k;
@@ -481,6 +512,36 @@ double PitchMeter::ChannelSlope(std::size_t count, double decay, int rise, doubl
     return weights > 0.0 ? sum / weights : fallback;
 }
 
+bool PitchMeter::OwnHarmonicsMissing(std::size_t count, int multiple) const
+{
+    const std::size_t first = (HistoryPos + HistorySize - count) & (HistorySize - 1);
+    bool judged = false;
+    for (int j = 0; j < ChannelCount; ++j) {
+        const Channel& c = Channels[j];
+        // A channel that did not count followed the others meanwhile and would pass for steady.
+        if (c.k % multiple == 0 || c.countedHops < count)
+            continue;
+        judged = true;
+        // The line's residual in the harmonic's own turns.
+        const double y0 = ChannelTurns[first * MaxHarmonics + j];
+        double sx = 0.0, sxx = 0.0, sy = 0.0, sxy = 0.0, syy = 0.0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double x = double(i);
+            const double y = (ChannelTurns[((first + i) & (HistorySize - 1)) * MaxHarmonics + j] - y0) * c.k;
+            sx += x;
+            sxx += x * x;
+            sy += y;
+            sxy += x * y;
+            syy += y * y;
+        }
+        const double n = double(count);
+        const double vxx = sxx - sx * sx / n, vxy = sxy - sx * sy / n, vyy = syy - sy * sy / n;
+        if (vxx > 0.0 && std::max(0.0, vyy - vxy * vxy / vxx) / n < SteadyTurns * SteadyTurns)
+            return false;
+    }
+    return judged;
+}
+
 void PitchMeter::Update()
 {
     const auto& rel = PitchRelationFinder::Relations[Relation];
@@ -560,11 +621,22 @@ void PitchMeter::Update()
     // must also have sounded that long, since the channels may have run through silence
     // before it: at 16' C the first tenth of a second strayed by 20-40 cents.
     const auto leakCount = std::size_t(AgreementPeriods / f * phaseRate);
+    // Under a blower's rumble the comb of an octave or twelfth below catches enough of it
+    // to be chosen, while the pipe fills only the channels of a relation above.
+    const int multiple = OwnMultiple(Relation);
+    const auto ownCount = std::size_t(OwnHarmonicsPeriods / f * phaseRate);
+    if (multiple > 1 && Available >= ownCount && OwnHarmonicsMissing(ownCount, multiple)) {
+        RefusedBelow = true;
+        Relation = PitchRelationFinder::Unison;
+        StartChannels();
+        Result.valid = Result.steady = false;
+        return;
+    }
     bool lowHarmonic = false;
     for (int j = 0; j < std::min(ChannelCount, LowestHarmonics); ++j)
         lowHarmonic = lowHarmonic || Channels[j].weight > 0.0;
-    if (!Confirmed || !lowHarmonic || Available < leakCount || (OnsetStretch && StretchAge < leakCount) ||
-        std::fabs(CentsOf((f + offset) / f)) > MaxCents ||
+    if (!Confirmed || !lowHarmonic || Available < leakCount || (multiple > 1 && Available < ownCount) ||
+        (OnsetStretch && StretchAge < leakCount) || std::fabs(CentsOf((f + offset) / f)) > MaxCents ||
         Disagreement(std::max(Settled, leakCount), f) > MaxDisagreement) {
         Result.valid = Result.steady = false;
         return;

@@ -22,7 +22,10 @@
 // accounts for too little of the sound (only some of such a pipe's harmonics fall on
 // it) or none of its four lowest harmonics is heard, or the pipe is more than half a
 // semitone off: it is nearer another key then.
-// PitchRelationFinder picks F among the octaves and twelfths of the target.
+// PitchRelationFinder picks F among the octaves and twelfths of the target; once one below
+// the target shows none of its own harmonics (those between the harmonics of a relation
+// above) turning steadily, the relations below are refused while the tone lasts: rumble
+// can make the finder name them.
 // Threading: one thread at a time (the consumer of the capture); Feed neither
 // allocates nor locks. Construct and destroy where FFTW plans may be made.
 class PitchMeter {
@@ -58,6 +61,7 @@ private:
         double scatter = 1.0 / 12.0;  // variance of those steps; a random phase's at first
         double turns = 0.0;  // of the fundamental, since the channel started
         double weight = 0.0;  // in the combined phase; 0 while the harmonic is too weak to count
+        std::size_t countedHops = 0;  // in a row, up to now
         double wander = 0.0;  // variance of its block means about its own line, turns²
     };
     struct Fit {
@@ -88,6 +92,10 @@ private:
     // `count` entries (weighed as Regress does), the lines by how little each harmonic
     // wanders about its own; `fallback` while no harmonic counts.
     double ChannelSlope(std::size_t count, double decay, int rise, double fallback);
+    // Whether of the channels that are no harmonic of the relation `multiple` times higher
+    // some counted throughout the last `count` entries, and none of those kept its phase
+    // within SteadyTurns of its own line.
+    bool OwnHarmonicsMissing(std::size_t count, int multiple) const;
 
     double Rate;
     double TargetHz = 0.0;
@@ -95,6 +103,7 @@ private:
     int Relation = PitchRelationFinder::Unison;
     int NamedRelation = PitchRelationFinder::Unison;  // by the finder's last analyses, ...
     int NamedFrames = 0;  // ... this many in a row, with a tone
+    bool RefusedBelow = false;  // a relation below the target was heard without harmonics of its own
     bool Confirmed = false;  // the finder has named Relation twice in a row since the channels started
 
     Channel Channels[MaxHarmonics];

@@ -243,6 +243,11 @@ private slots:
         QTest::newRow("4' reed against 8' a'") << PipeKind::Reed << 33 << 4.0 << -2.5 << 1 << 0;
         QTest::newRow("2' flute against 8' c'") << PipeKind::StoppedFlute << 24 << 8.0 << 1.5 << 2 << 0;
         QTest::newRow("16' open flue against 8' c") << PipeKind::Principal << 12 << 1.0 << -7.0 << -1 << 0;
+        // Below the key the pipe's own harmonics must be heard between those of the key.
+        QTest::newRow("16' stopped flute against 8' G") << PipeKind::StoppedFlute << 7 << 1.0 << -3.0 << -1 << 0;
+        QTest::newRow("16' reed against 8' c") << PipeKind::Reed << 12 << 1.0 << 5.0 << -1 << 0;
+        QTest::newRow("32' stopped flute against 8' c'") << PipeKind::StoppedFlute << 24 << 0.5 << -4.0 << -2 << 0;
+        QTest::newRow("open flue a twelfth below 8' g") << PipeKind::Principal << 19 << 2.0 / 3.0 << 2.0 << 0 << -1;
         QTest::newRow("2 2/3' flute against 8' g") << PipeKind::StoppedFlute << 19 << 6.0 << 3.3 << 0 << 1;
     }
     void pipeAnOctaveOrTwelfthAway()
@@ -296,6 +301,11 @@ private slots:
         QTest::newRow("stopped flute c -20, rumble 10 dB") << flute << 12 << 2.0 << -20.0 << 10.0 << 0 << 100.0;
         QTest::newRow("reed c -20, rumble 10 dB") << reed << 12 << 2.0 << -20.0 << 10.0 << 0 << 100.0;
         QTest::newRow("open flue C +7, rumble 10 dB") << flue << 0 << 2.0 << 7.0 << 10.0 << 0 << 100.0;
+        // Rumble through 30 Hz: the comb two octaves or a twelfth below catches it, while
+        // the pipe's harmonics fill only every second or third of its channels.
+        QTest::newRow("open flue c +7, rumble 30 Hz 6 dB") << flue << 12 << 2.0 << 7.0 << 6.0 << 0 << 30.0;
+        QTest::newRow("stopped flute c -20, rumble 30 Hz 3 dB") << flute << 12 << 2.0 << -20.0 << 3.0 << 0 << 30.0;
+        QTest::newRow("reed c -20, rumble 30 Hz 3 dB") << reed << 12 << 2.0 << -20.0 << 3.0 << 0 << 30.0;
     }
     void readsThroughLoudNoise()
     {
