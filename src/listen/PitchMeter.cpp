@@ -199,7 +199,6 @@ void PitchMeter::StartChannels()
 
 void PitchMeter::Feed(const float* samples, std::size_t count)
 {
-    const double a = FilterCoefficient;
     Listened = std::min(Listened + count, Finder.FrameLength());
     for (std::size_t i = 0; i < count; ++i) {
         const double x = samples[i];
@@ -227,6 +226,9 @@ void PitchMeter::Feed(const float* samples, std::size_t count)
             }
         }
         HopEnergy += x * x;
+        // Taken afresh: the channels may have just been started on another relation, here or
+        // at the end of the last hop.
+        const double a = FilterCoefficient;
         for (int j = 0; j < ChannelCount; ++j) {
             Channel& c = Channels[j];
             c.re[0] += a * (x * c.oscRe - c.re[0]);
