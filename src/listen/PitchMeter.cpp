@@ -31,6 +31,12 @@ constexpr double MaxCents = 50.0;
 // this share of the spacing of the harmonics (RMS over the channels' weights or their
 // power). The room's wander leaves a few hundredths even at 16' C just after the onset.
 constexpr double MaxDisagreement = 0.1;
+// A harmonic drowned in a blower's rumble turns at the rumble's own mean frequency within
+// its channel, which the rumble's slope sets off the harmonic's place: the reading is pulled
+// off by cents while the harmonics disagree by a few hundredths, under the bar above. A pipe
+// alone in white noise, even in a room of RT60 5 s heard from as far as the reverberation,
+// disagrees by under 0.008; a reading beyond this is not steady.
+constexpr double MaxSteadyDisagreement = 0.01;
 // A pipe between the relations (about a whole tone off the key, say) can have every other
 // harmonic on the harmonics of one of them, the rest between: the finder then explains only
 // part of the sound by that relation. A pipe near a relation leaves more than 0.92 of
@@ -637,9 +643,10 @@ void PitchMeter::Update()
     bool lowHarmonic = false;
     for (int j = 0; j < std::min(ChannelCount, LowestHarmonics); ++j)
         lowHarmonic = lowHarmonic || Channels[j].weight > 0.0;
-    if (!Confirmed || !lowHarmonic || Available < leakCount || (multiple > 1 && Available < ownCount) ||
-        (OnsetStretch && StretchAge < leakCount) || std::fabs(CentsOf((f + offset) / f)) > MaxCents ||
-        Disagreement(std::max(Settled, leakCount), f) > MaxDisagreement) {
+    const bool shown = Confirmed && lowHarmonic && Available >= leakCount && (multiple == 1 || Available >= ownCount) &&
+                       (!OnsetStretch || StretchAge >= leakCount) && std::fabs(CentsOf((f + offset) / f)) <= MaxCents;
+    const double disagreement = shown ? Disagreement(std::max(Settled, leakCount), f) : 0.0;
+    if (!shown || disagreement > MaxDisagreement) {
         Result.valid = Result.steady = false;
         return;
     }
@@ -652,7 +659,8 @@ void PitchMeter::Update()
         least = std::min(least, p);
         most = std::max(most, p);
     }
-    Result.steady = whole.residual <= MaxSteadyResidual && least >= MinSwellRatio * most;
+    Result.steady =
+        whole.residual <= MaxSteadyResidual && least >= MinSwellRatio * most && disagreement <= MaxSteadyDisagreement;
     Result.frequency = f + offset;
     Result.beatsPerSecond = offset;
     Result.cents = CentsOf(Result.frequency / f);

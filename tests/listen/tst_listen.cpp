@@ -460,6 +460,68 @@ private slots:
         QVERIFY(m.steady);
     }
 
+    // Where the microphone hears as much of the room as of the pipe, the harmonics of one
+    // pipe still agree well enough for the reading to be shown steady.
+    void aLowPipeHeardFromAfarIsSteady_data()
+    {
+        QTest::addColumn<PipeKind>("kind");
+        QTest::addColumn<double>("cents");
+        QTest::addColumn<double>("rt60");
+        QTest::newRow("reed 16' C -30, RT60 2 s") << PipeKind::Reed << -30.0 << 2.0;
+        QTest::newRow("reed 16' C -30, RT60 5 s") << PipeKind::Reed << -30.0 << 5.0;
+        QTest::newRow("open flue 16' C +30, RT60 2 s") << PipeKind::Principal << 30.0 << 2.0;
+    }
+    void aLowPipeHeardFromAfarIsSteady()
+    {
+        QFETCH(PipeKind, kind);
+        QFETCH(double, cents);
+        QFETCH(double, rt60);
+        const double target = EqualKeyFrequency(0, 1.0);
+        PipeScene s = Pipe(kind, WithCents(target, cents), 2.0);
+        s.directToReverbDb = 0.0;
+        s.rt60 = rt60;
+        const Measurement m = Listen(s, target);
+        QVERIFY(m.valid);
+        QVERIFY(m.steady);
+    }
+
+    // Under a blower's rumble a harmonic of a 16' pipe may hold more rumble than pipe, and
+    // pull the reading off by cents (by up to 37 here) while it looks steady: such a
+    // reading may be shown, but never as steady.
+    void rumbleIsNoSteadyWrongNumber_data()
+    {
+        QTest::addColumn<PipeKind>("kind");
+        QTest::addColumn<double>("cents");
+        QTest::addColumn<double>("snrDb");
+        QTest::addColumn<double>("rumbleHz");
+        const auto flue = PipeKind::Principal, flute = PipeKind::StoppedFlute, reed = PipeKind::Reed;
+        QTest::newRow("open flue -20, 100 Hz, 0 dB") << flue << -20.0 << 0.0 << 100.0;
+        QTest::newRow("open flue -20, 60 Hz, 3 dB") << flue << -20.0 << 3.0 << 60.0;
+        QTest::newRow("stopped flute -20, 60 Hz, 3 dB") << flute << -20.0 << 3.0 << 60.0;
+        QTest::newRow("stopped flute +7, 100 Hz, 6 dB") << flute << 7.0 << 6.0 << 100.0;
+        QTest::newRow("stopped flute +7, 30 Hz, 0 dB") << flute << 7.0 << 0.0 << 30.0;
+        QTest::newRow("reed -20, 100 Hz, 0 dB") << reed << -20.0 << 0.0 << 100.0;
+    }
+    void rumbleIsNoSteadyWrongNumber()
+    {
+        QFETCH(PipeKind, kind);
+        QFETCH(double, cents);
+        QFETCH(double, snrDb);
+        QFETCH(double, rumbleHz);
+        const double target = EqualKeyFrequency(0, 1.0);
+        PipeScene s = Pipe(kind, WithCents(target, cents), 2.0);
+        s.snrDb = snrDb;
+        s.noiseCorner = rumbleHz;
+        PitchMeter meter(Rate);
+        meter.SetTarget(target);
+        const ListenRun run(meter, RenderPipes(s));
+        for (std::size_t i = 0; i < run.readings.size(); ++i) {
+            const Measurement& m = run.readings[i];
+            QVERIFY2(!m.valid || !m.steady || std::fabs(m.cents - cents) <= 1.0,
+                     qPrintable(QStringLiteral("%1 s: %2 cent").arg(double(i + 1) * run.blockSeconds).arg(m.cents)));
+        }
+    }
+
     // The tuner moves the pipe: the reading follows most of the way within 150 ms.
     void followsAChange_data()
     {
