@@ -225,6 +225,13 @@ void PitchMeter::Feed(const float* samples, std::size_t count)
             NamedRelation = r;
             if (NamedFrames >= 2) {
                 if (r != Relation) {
+                    // A pipe truly below the target keeps the finder below it, since the
+                    // target's comb misses the pipe's own harmonics; under rumble the finder
+                    // wanders back up, often before the relation below could be judged.
+                    if (PitchRelationFinder::Relations[Relation].ratio < 1.0 &&
+                        PitchRelationFinder::Relations[r].ratio >= 1.0 &&
+                        Available < PeriodsToEntries(OwnHarmonicsPeriods))
+                        RefusedBelow = true;
                     Relation = r;
                     StartChannels();
                 }
@@ -332,6 +339,12 @@ void PitchMeter::EndOfHop()
         SinceUpdate = 0;
         Update();
     }
+}
+
+std::size_t PitchMeter::PeriodsToEntries(double periods) const
+{
+    const double f = PitchRelationFinder::Relations[Relation].ratio * TargetHz;
+    return std::size_t(periods / f * (Rate / double(Hop)));
 }
 
 bool PitchMeter::WeightShares(double (&share)[MaxHarmonics]) const
@@ -628,11 +641,11 @@ void PitchMeter::Update()
     // the stretch itself is measured from the start. Once a pitch begins to be heard it
     // must also have sounded that long, since the channels may have run through silence
     // before it: at 16' C the first tenth of a second strayed by 20-40 cents.
-    const auto leakCount = std::size_t(AgreementPeriods / f * phaseRate);
+    const auto leakCount = PeriodsToEntries(AgreementPeriods);
     // Under a blower's rumble the comb of an octave or twelfth below catches enough of it
     // to be chosen, while the pipe fills only the channels of a relation above.
     const int multiple = OwnMultiple(Relation);
-    const auto ownCount = std::size_t(OwnHarmonicsPeriods / f * phaseRate);
+    const auto ownCount = PeriodsToEntries(OwnHarmonicsPeriods);
     if (multiple > 1 && Available >= ownCount && OwnHarmonicsMissing(ownCount, multiple)) {
         RefusedBelow = true;
         Relation = PitchRelationFinder::Unison;

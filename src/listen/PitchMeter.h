@@ -24,8 +24,8 @@
 // semitone off: it is nearer another key then.
 // PitchRelationFinder picks F among the octaves and twelfths of the target; once one below
 // the target shows none of its own harmonics (those between the harmonics of a relation
-// above) turning steadily, the relations below are refused while the tone lasts: rumble
-// can make the finder name them.
+// above) turning steadily, or the finder turns back up before that could be judged, the
+// relations below are refused while the tone lasts: rumble can make the finder name them.
 // Threading: one thread at a time (the consumer of the capture); Feed neither
 // allocates nor locks. Construct and destroy where FFTW plans may be made.
 class PitchMeter {
@@ -72,6 +72,8 @@ private:
     };
 
     void StartChannels();
+    // Phase entries in this many periods of the present relation's fundamental.
+    std::size_t PeriodsToEntries(double periods) const;
     void EndOfHop();
     void Update();
     // Each channel's share of the present weights; false while no harmonic counts.

@@ -306,6 +306,13 @@ private slots:
         QTest::newRow("open flue c +7, rumble 30 Hz 6 dB") << flue << 12 << 2.0 << 7.0 << 6.0 << 0 << 30.0;
         QTest::newRow("stopped flute c -20, rumble 30 Hz 3 dB") << flute << 12 << 2.0 << -20.0 << 3.0 << 0 << 30.0;
         QTest::newRow("reed c -20, rumble 30 Hz 3 dB") << reed << 12 << 2.0 << -20.0 << 3.0 << 0 << 30.0;
+        // At the lowest keys rumble sends the finder back and forth between the key and the
+        // relations below it, faster than those can be judged, and the pipe was never read.
+        QTest::newRow("open flue C +7, rumble 30 Hz 3 dB") << flue << 0 << 2.0 << 7.0 << 3.0 << 0 << 30.0;
+        QTest::newRow("reed C -20, rumble 30 Hz 6 dB") << reed << 0 << 2.0 << -20.0 << 6.0 << 0 << 30.0;
+        QTest::newRow("stopped flute G -20, rumble 60 Hz 6 dB") << flute << 7 << 2.0 << -20.0 << 6.0 << 0 << 60.0;
+        QTest::newRow("open flue c +7, rumble 60 Hz 6 dB") << flue << 12 << 2.0 << 7.0 << 6.0 << 0 << 60.0;
+        QTest::newRow("reed G +7, rumble 30 Hz 10 dB") << reed << 7 << 2.0 << 7.0 << 10.0 << 0 << 30.0;
     }
     void readsThroughLoudNoise()
     {
@@ -323,8 +330,9 @@ private slots:
         PitchMeter meter(Rate);
         meter.SetTarget(target);
         const ListenRun run(meter, RenderPipes(s));
+        // Neither an octave nor a twelfth away.
         for (const Measurement& m : run.readings)
-            QVERIFY2(!m.valid || m.octave == octave, qPrintable(QString::number(m.octave)));
+            QVERIFY2(!m.valid || m.relation == std::exp2(octave), qPrintable(QString::number(m.relation)));
         const Measurement& last = run.readings.back();
         QVERIFY(last.valid);
         QVERIFY2(std::fabs(last.cents - cents) <= 0.2, qPrintable(QString::number(last.cents, 'f', 3)));
