@@ -16,7 +16,8 @@
 // it, its start weighed in less while the room fills (longer after the pipe
 // started than after a change). Once the stretch is long enough to show how far each
 // harmonic wanders about its own line, that wander weighs the harmonics' own slopes
-// as well. Swelling and fading power marks beating pipes.
+// as well. Swelling and fading power marks beating pipes, and harmonics disagreeing more
+// than one pipe's do a channel drowned in rumble: neither reading is steady.
 // No reading is shown while the harmonics disagree on the pitch (a pipe near none of
 // the relations leaks into the channels between its harmonics), while the relation
 // accounts for too little of the sound (only some of such a pipe's harmonics fall on
