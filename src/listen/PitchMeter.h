@@ -106,7 +106,9 @@ private:
     int Relation = PitchRelationFinder::Unison;
     int NamedRelation = PitchRelationFinder::Unison;  // by the finder's last analyses, ...
     int NamedFrames = 0;  // ... this many in a row, with a tone
-    bool RefusedBelow = false;  // a relation below the target was heard without harmonics of its own
+    // A relation below the target was heard without harmonics of its own, or left before they
+    // could be judged: the relations below are taken for rumble while the tone lasts.
+    bool RefusedBelow = false;
     bool Confirmed = false;  // the finder has named Relation twice in a row since the channels started
 
     Channel Channels[MaxHarmonics];
