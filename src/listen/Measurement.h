@@ -8,7 +8,8 @@ struct Measurement {
     // A steady tone is heard; everything below except levelDb is meaningless otherwise.
     bool valid = false;
     // Valid and behaving like one tone of constant pitch over the averaging window
-    // (false while two pipes beat against each other or the pitch moves).
+    // (false while two pipes beat against each other, or the pitch moves and the
+    // reading has yet to settle on it).
     bool steady = false;
     double target = 0.0;  // Hz, as given to the meter
     int octave = 0;  // -2 .. +2

@@ -37,6 +37,12 @@ constexpr double MaxDisagreement = 0.1;
 // alone in white noise, even in a room of RT60 5 s heard from as far as the reverberation,
 // disagrees by under 0.008; a reading beyond this is not steady.
 constexpr double MaxSteadyDisagreement = 0.01;
+// After the pipe is moved the restarted stretch's reading closes in on the new pitch over
+// half a second or more while the old pitch still rings in the room; a reading that moved
+// more than this over the last tenth of a second is not steady. Once steady it may move
+// twice as far before it is no longer, so that one moment's wobble does not blink it.
+constexpr double HeldCents = 0.1;
+constexpr double StillHeldCents = 0.2;
 // A pipe between the relations (about a whole tone off the key, say) can have every other
 // harmonic on the harmonics of one of them, the rest between: the finder then explains only
 // part of the sound by that relation. A pipe near a relation leaves more than 0.92 of
@@ -533,6 +539,17 @@ double PitchMeter::ChannelSlope(std::size_t count, double decay, int rise, doubl
     return weights > 0.0 ? sum / weights : fallback;
 }
 
+bool PitchMeter::HeldStill(double cents, double within)
+{
+    bool held = RecentCount == HeldReadings;
+    for (int i = 0; held && i < HeldReadings; ++i)
+        held = std::fabs(RecentCents[i] - cents) <= within;
+    RecentCents[RecentPos] = cents;
+    RecentPos = (RecentPos + 1) % HeldReadings;
+    RecentCount = std::min(RecentCount + 1, HeldReadings);
+    return held;
+}
+
 bool PitchMeter::OwnHarmonicsMissing(std::size_t count, int multiple) const
 {
     const std::size_t first = (HistoryPos + HistorySize - count) & (HistorySize - 1);
@@ -663,6 +680,10 @@ void PitchMeter::Update()
         Result.valid = Result.steady = false;
         return;
     }
+    // The readings held still only while shown.
+    if (!Result.valid)
+        RecentCount = 0;
+    const bool wasSteady = Result.valid && Result.steady;
     Result.valid = true;
     // Two pipes beating swell and fade far more than the wind makes one pipe do.
     const std::size_t swellCount = std::min<std::size_t>(SwellSize, std::max<std::size_t>(1, Available / UpdateHops));
@@ -672,11 +693,12 @@ void PitchMeter::Update()
         least = std::min(least, p);
         most = std::max(most, p);
     }
-    Result.steady =
-        whole.residual <= MaxSteadyResidual && least >= MinSwellRatio * most && disagreement <= MaxSteadyDisagreement;
     Result.frequency = f + offset;
     Result.beatsPerSecond = offset;
     Result.cents = CentsOf(Result.frequency / f);
+    const bool held = HeldStill(Result.cents, wasSteady ? StillHeldCents : HeldCents);
+    Result.steady = whole.residual <= MaxSteadyResidual && least >= MinSwellRatio * most &&
+                    disagreement <= MaxSteadyDisagreement && held;
     Result.centsError = 1200.0 / M_LN2 * reading.slopeError * phaseRate / f;
     Result.window = double(Settled) / phaseRate;
 }

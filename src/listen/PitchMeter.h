@@ -17,7 +17,8 @@
 // started than after a change). Once the stretch is long enough to show how far each
 // harmonic wanders about its own line, that wander weighs the harmonics' own slopes
 // as well. Swelling and fading power marks beating pipes, and harmonics disagreeing more
-// than one pipe's do a channel drowned in rumble: neither reading is steady.
+// than one pipe's do a channel drowned in rumble, and a reading still moving (after the
+// pipe was moved) has yet to settle: none of them is steady.
 // No reading is shown while the harmonics disagree on the pitch (a pipe near none of
 // the relations leaks into the channels between its harmonics), while the relation
 // accounts for too little of the sound (only some of such a pipe's harmonics fall on
@@ -99,6 +100,9 @@ private:
     // some counted throughout the last `count` entries, and none of those kept its phase
     // within SteadyTurns of its own line.
     bool OwnHarmonicsMissing(std::size_t count, int multiple) const;
+    // Whether the last HeldReadings readings shown all lie within `within` cents of this
+    // one, which joins them.
+    bool HeldStill(double cents, double within);
 
     double Rate;
     double TargetHz = 0.0;
@@ -157,6 +161,10 @@ private:
     double HarmonicPower = 0.0;
     double Wander = 0.0;  // RMS phase residual of the steady stretch, turns
     bool WasValid = false;
+    static constexpr int HeldReadings = 10;  // a tenth of a second of updates
+    double RecentCents[HeldReadings] = {};
+    int RecentPos = 0;
+    int RecentCount = 0;  // of those, shown since the reading last went away
 
     Measurement Result;
 };

@@ -573,6 +573,57 @@ private slots:
         }
     }
 
+    // After the pipe is moved the reading closes in on the new pitch while the room still
+    // rings with the old one, at first by a third of the step or more: it is shown steady
+    // only once it has settled, and settle it does.
+    void aMovedPipeIsSteadyOnlySettled_data()
+    {
+        QTest::addColumn<PipeKind>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("rankFactor");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        const auto flue = PipeKind::Principal, flute = PipeKind::StoppedFlute, reed = PipeKind::Reed;
+        QTest::newRow("open flue C -0.7 to +8.3") << flue << 0 << 2.0 << -0.7 << 8.3;
+        QTest::newRow("open flue 16' C +21.1 to +6.1") << flue << 0 << 1.0 << 21.1 << 6.1;
+        QTest::newRow("open flue a' +2.9 to -8.1") << flue << 33 << 2.0 << 2.9 << -8.1;
+        QTest::newRow("open flue g''' -30 to -33") << flue << 55 << 2.0 << -30.0 << -33.0;
+        QTest::newRow("stopped flute c -0.7 to +8.3") << flute << 12 << 2.0 << -0.7 << 8.3;
+        QTest::newRow("stopped flute g +2.9 to -8.1") << flute << 19 << 2.0 << 2.9 << -8.1;
+        QTest::newRow("stopped flute c''' +2.9 to -8.1") << flute << 48 << 2.0 << 2.9 << -8.1;
+        QTest::newRow("stopped flute g''' -30 to -33") << flute << 55 << 2.0 << -30.0 << -33.0;
+        QTest::newRow("reed 16' C -30 to -33") << reed << 0 << 1.0 << -30.0 << -33.0;
+        QTest::newRow("reed G +21.1 to +6.1") << reed << 7 << 2.0 << 21.1 << 6.1;
+        QTest::newRow("reed 2' C +2.9 to -8.1") << reed << 0 << 8.0 << 2.9 << -8.1;
+    }
+    void aMovedPipeIsSteadyOnlySettled()
+    {
+        QFETCH(PipeKind, kind);
+        QFETCH(int, key);
+        QFETCH(double, rankFactor);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        const double target = EqualKeyFrequency(key, rankFactor);
+        PipeScene s = Pipe(kind, WithCents(target, from), 2.5);
+        s.silenceBefore = 0.0;
+        s.soundingBefore = 2.0;
+        s.voices[0].changeAt = 1.0;
+        s.voices[0].frequencyAfter = WithCents(target, to);
+        PitchMeter meter(Rate);
+        meter.SetTarget(target);
+        const ListenRun run(meter, RenderPipes(s));
+        double worst = 0.0;
+        for (std::size_t i = 0; i < run.readings.size(); ++i) {
+            const Measurement& m = run.readings[i];
+            const double t = double(i + 1) * run.blockSeconds;
+            // Only readings of a stretch begun at the change (a restart keeps 30 ms before it).
+            if (m.valid && m.steady && m.window < t - 0.95)
+                worst = std::max(worst, std::fabs(m.cents - to) / std::fabs(to - from));
+        }
+        QVERIFY2(worst <= 0.1, qPrintable(QString::number(worst)));
+        QVERIFY(run.At(2.5).valid && run.At(2.5).steady);
+    }
+
     // The strobe phase turns by the beats: forward when sharp, backward when flat.
     void strobeTurnsWithTheBeats_data()
     {
