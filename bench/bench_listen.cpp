@@ -39,7 +39,7 @@ double Percentile(std::vector<double> v, double p)
 }
 
 struct Errors {
-    std::vector<double> at05, at2, steady2, takeover, follow;
+    std::vector<double> at05, at2, steady2, takeover, follow, steadyAfterStep;
     int invalid = 0, wrongRelation = 0;
 };
 
@@ -48,8 +48,9 @@ void Accuracy(double directToReverbDb, bool quick)
     std::printf("\nRoom: RT60 2 s, direct-to-reverberant %+.0f dB; noise 20 dB below; wind wobble 5 %%.\n",
                 directToReverbDb);
     std::printf("| pipe | 95%% error 0.5 s after onset | 95%% 2 s after onset | 95%% 2 s, room already full | "
-                "95%% A error (Hz) | 95%% time to within 25%% of a step | invalid / wrong relation |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+                "95%% A error (Hz) | 95%% time to within 25%% of a step | 95%% worst steady reading after a step, "
+                "share of the step | invalid / wrong relation |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
     unsigned seed = 1;
     for (int row = 0; row < 6; ++row) {
         const int kind = row / 2;
@@ -114,12 +115,22 @@ void Accuracy(double directToReverbDb, bool quick)
                     follow = t;
                 }
                 e.follow.push_back(follow);
+                // Shown steady while the stretch begun at the change (a restart keeps 30 ms
+                // before it) still closes in on the new pitch.
+                double worst = 0.0;
+                for (std::size_t i = 0; i < change.readings.size(); ++i) {
+                    const Measurement& m = change.readings[i];
+                    if (m.valid && m.steady && m.window < double(i + 1) * change.blockSeconds - 0.95)
+                        worst = std::max(worst, std::fabs(m.cents - after) / std::fabs(step));
+                }
+                e.steadyAfterStep.push_back(worst);
             }
         }
-        std::printf("| %s, %s | %.3f cent | %.3f cent | %.3f cent | %.4f | %.0f ms | %d / %d of %zu |\n",
+        std::printf("| %s, %s | %.3f cent | %.3f cent | %.3f cent | %.4f | %.0f ms | %.3f | %d / %d of %zu |\n",
                     KindNames[kind], low ? "below 200 Hz" : "200 Hz and up", Percentile(e.at05, 0.95),
                     Percentile(e.at2, 0.95), Percentile(e.steady2, 0.95), Percentile(e.takeover, 0.95),
-                    1000.0 * Percentile(e.follow, 0.95), e.invalid, e.wrongRelation, e.at2.size());
+                    1000.0 * Percentile(e.follow, 0.95), Percentile(e.steadyAfterStep, 0.95), e.invalid,
+                    e.wrongRelation, e.at2.size());
         std::fflush(stdout);
     }
 }
