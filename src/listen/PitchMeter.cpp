@@ -45,8 +45,8 @@ constexpr double HeldCents = 0.1;
 constexpr double StillHeldCents = 0.2;
 // A pipe between the relations (about a whole tone off the key, say) can have every other
 // harmonic on the harmonics of one of them, the rest between: the finder then explains only
-// part of the sound by that relation. A pipe near a relation leaves more than 0.92 of
-// it there even in noise as loud as the pipe.
+// part of the lines by that relation. A pipe near a relation has nearly all of its lines
+// there; noise between them, a blower's rumble included, does not count.
 constexpr double MinExplained = 0.85;
 // Every pipe sounds some of its lowest harmonics: a relation none of whose first four
 // harmonics stands above the noise is not the pipe's, whatever a channel above them holds
@@ -109,21 +109,6 @@ constexpr double WanderTrust = 0.7;
 double CentsOf(double ratio)
 {
     return 1200.0 * std::log2(ratio);
-}
-
-// For a relation below the target, the least whole multiple of its fundamental that is
-// another relation's: its channels that are not multiples of that one hold harmonics of its
-// own. 1 for any other relation.
-int OwnMultiple(int index)
-{
-    const double ratio = PitchRelationFinder::Relations[index].ratio;
-    int least = 1;
-    for (int r = 0; ratio < 1.0 && r < PitchRelationFinder::RelationCount; ++r) {
-        const double m = PitchRelationFinder::Relations[r].ratio / ratio;
-        if (m > 1.5 && std::fabs(m - std::round(m)) < 1e-9 && (least == 1 || m < least))
-            least = int(std::lround(m));
-    }
-    return least;
 }
 
 }
@@ -661,7 +646,7 @@ void PitchMeter::Update()
     const auto leakCount = PeriodsToEntries(AgreementPeriods);
     // Under a blower's rumble the comb of an octave or twelfth below catches enough of it
     // to be chosen, while the pipe fills only the channels of a relation above.
-    const int multiple = OwnMultiple(Relation);
+    const int multiple = PitchRelationFinder::OwnMultiple(Relation);
     const auto ownCount = PeriodsToEntries(OwnHarmonicsPeriods);
     if (multiple > 1 && Available >= ownCount && OwnHarmonicsMissing(ownCount, multiple)) {
         RefusedBelow = true;

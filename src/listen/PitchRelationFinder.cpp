@@ -17,6 +17,14 @@ constexpr double MaxOffset = 0.0293;
 // Share of the harmonic energy a higher fundamental may leave unexplained and still be chosen.
 constexpr double Unexplained = 0.05;
 constexpr double LowestFrequency = 20.0;
+// A relation below the target is chosen only if its own harmonics stand out as lines by
+// this much against the bins between them. Under a blower's rumble, which the comb of a
+// relation below catches better than the pipe's own, those bins hold noise alike (0.5-4,
+// rarely more); a pipe truly below puts lines there (over 14 once its onset has passed).
+constexpr double MinOwnLineContrast = 8.0;
+// Between the harmonics of the chosen relation only lines count against it, not the noise
+// under them: a bin counts with what it holds above this many times the noise floor there.
+constexpr double LineFloor = 3.0;
 
 }
 
@@ -65,6 +73,18 @@ void PitchRelationFinder::SetTarget(double hz)
     ExplainedValue = 0.0;
 }
 
+int PitchRelationFinder::OwnMultiple(int index)
+{
+    const double ratio = Relations[index].ratio;
+    int least = 1;
+    for (int r = 0; ratio < 1.0 && r < RelationCount; ++r) {
+        const double m = Relations[r].ratio / ratio;
+        if (m > 1.5 && std::fabs(m - std::round(m)) < 1e-9 && (least == 1 || m < least))
+            least = int(std::lround(m));
+    }
+    return least;
+}
+
 // Energy in windows of ±2 bins around the harmonics of fundamental × (1 + offset),
 // less the noise floor's share of those bins, with the offset that catches the most;
 // no bin is counted twice.
@@ -86,6 +106,59 @@ double PitchRelationFinder::CombEnergy(double fundamental, double fMax, const do
         best = std::max(best, e);
     }
     return best;
+}
+
+double PitchRelationFinder::LineFundamental(double fundamental, double fMax) const
+{
+    // The comb's windows of five bins leave its offset loose where the harmonics lie a few
+    // bins apart; single bins, in quarter-bin steps at fMax, find the lines.
+    const double bin = Rate / double(FrameSize);
+    const double step = 0.25 * bin / fMax;
+    double best = -1.0, found = fundamental;
+    for (double offset = -MaxOffset; offset <= MaxOffset + 1e-12; offset += step) {
+        const double f = fundamental * (1.0 + offset);
+        double e = 0.0;
+        for (int k = 1; k * f <= fMax; ++k)
+            e += Power[std::lround(k * f / bin)];
+        if (e > best) {
+            best = e;
+            found = f;
+        }
+    }
+    return found;
+}
+
+double PitchRelationFinder::OwnLineContrast(int index, double fMax) const
+{
+    const double bin = Rate / double(FrameSize);
+    const double f = LineFundamental(Relations[index].ratio * Target, fMax);
+    const int multiple = OwnMultiple(index);
+    // The Hann window leaves a line some 30 dB weaker 1.86 bins off, where the midway bins
+    // of the densest comb (a twelfth below 8' C, 3.7 bins apart) lie.
+    double lines = 0.0, between = 0.0;
+    for (int k = 1; (k + 0.5) * f <= fMax; ++k) {
+        if (k % multiple == 0)
+            continue;
+        lines += Power[std::lround(k * f / bin)];
+        between += 0.5 * (Power[std::lround((k - 0.5) * f / bin)] + Power[std::lround((k + 0.5) * f / bin)]);
+    }
+    return between > 0.0 ? lines / between : INFINITY;
+}
+
+double PitchRelationFinder::LinesBetween(double fundamental, double fMax, std::size_t lo, double floor) const
+{
+    const double bin = Rate / double(FrameSize);
+    double lines = 0.0;
+    long from = long(lo);
+    // Up to the comb's reach, two bins past its last harmonic.
+    const long end = std::lround(fMax / bin) + 2;
+    for (int k = 1; from <= end; ++k) {
+        const long b = std::lround(k * fundamental / bin);
+        for (long j = from; j < std::min(b - 2, end + 1); ++j)
+            lines += std::max(0.0, Power[j] - LineFloor * std::max(floor, BandFloor[j]));
+        from = std::max(from, b + 3);
+    }
+    return lines;
 }
 
 double PitchRelationFinder::QuietFloor(std::size_t from, std::size_t to)
@@ -162,10 +235,12 @@ void PitchRelationFinder::Analyse()
         most = std::max(most, energy[r]);
     }
     // The highest fundamental whose harmonics hold (nearly) all the harmonic energy:
-    // a lower one would only add empty places between them.
+    // a lower one would only add empty places between them. Below the target, only one
+    // whose own harmonics are lines: the denser comb also catches more of a rumble.
     int chosen = Unison;
     for (int r = 0; r < RelationCount; ++r)
-        if (energy[r] > -INFINITY && energy[r] >= (1.0 - Unexplained) * most) {
+        if (energy[r] > -INFINITY && energy[r] >= (1.0 - Unexplained) * most &&
+            (Relations[r].ratio >= 1.0 || OwnLineContrast(r, fMax) >= MinOwnLineContrast)) {
             chosen = r;
             break;
         }
@@ -175,9 +250,13 @@ void PitchRelationFinder::Analyse()
     const double tone =
         energy[chosen] > -INFINITY ? CombEnergy(Relations[chosen].ratio * Target, fMax, nullptr, floor) : -INFINITY;
     TonalityValue = std::max(0.0, tone) / total;
-    // The combs reach two bins past their last harmonic.
-    double above = 0.0;
-    for (std::size_t b = lo; b <= hi && double(b) * bin <= fMax + 2.0 * bin; ++b)
-        above += Power[b] - floor;
-    ExplainedValue = above > 0.0 ? std::clamp(tone / above, 0.0, 1.0) : 0.0;
+    // Only other lines count against the chosen relation: a rumble's energy between its
+    // harmonics is no pipe between the relations. A relation that catches nothing above the
+    // floor where it lies (a tone only starting, smeared over the frame) explains nothing.
+    if (energy[chosen] > 0.0 && tone > 0.0) {
+        const double f = LineFundamental(Relations[chosen].ratio * Target, fMax);
+        ExplainedValue = tone / (tone + LinesBetween(f, fMax, lo, floor));
+    } else {
+        ExplainedValue = 0.0;
+    }
 }

@@ -5,6 +5,9 @@
 // Looks at the spectrum of the last 0.17 s of input and decides which multiple
 // of the target frequency the pipe's fundamental lies near (a quarter to four
 // times, or a twelfth up or down), and how much of the sound is such a tone.
+// A relation below the target must show lines of its own between the target's
+// harmonics (a blower's rumble fills that denser comb as well), and only other
+// lines, not noise, count against the relation chosen.
 // Uses FFTW; all buffers and the plan are made in the constructor.
 // Threading: one thread at a time; construct and destroy where FFTW plans may be made.
 class PitchRelationFinder {
@@ -18,6 +21,10 @@ public:
     static constexpr int Unison = 3;  // the index of the target itself
     // Highest fundamental first: the order in which the choice is made.
     static const Relation Relations[RelationCount];
+    // For a relation below the target, the least whole multiple of its fundamental that is
+    // another relation's: its harmonics that are not multiples of that one are its own. 1 for
+    // any other relation.
+    static int OwnMultiple(int index);
 
     explicit PitchRelationFinder(double sampleRate);
     ~PitchRelationFinder();
@@ -45,15 +52,24 @@ public:
     std::size_t FrameLength() const { return FrameSize; }
     // Variance per sample of the white noise under the sound, from the band's quietest bins.
     double NoiseVariance() const { return NoiseVarianceValue; }
-    // Share of the energy above the noise floor, up to the top of the relations' band, that
-    // the chosen relation's harmonics hold, 0..1: far less than all when the pipe sounds
-    // between the relations and only some of its harmonics fall on the chosen one's.
+    // Share of the energy of the lines up to the top of the relations' band that the chosen
+    // relation's harmonics hold, 0..1: far less than all when the pipe sounds between the
+    // relations and only some of its harmonics fall on the chosen one's.
     double Explained() const { return ExplainedValue; }
 
 private:
     void Analyse();
     // bandFloor: the noise floor per bin, or null for `floor` everywhere.
     double CombEnergy(double fundamental, double fMax, const double* bandFloor, double floor) const;
+    // The fundamental near `fundamental` whose harmonics' own bins hold the most power up to
+    // fMax: where the lines lie, to the bin.
+    double LineFundamental(double fundamental, double fMax) const;
+    // How far the own harmonics of relation `index` (below the target) stand out as lines:
+    // their bins' power over that of the bins midway to their neighbours; about 1 for noise.
+    double OwnLineContrast(int index, double fMax) const;
+    // Power of the lines (bins well above the noise floor where they lie) between the
+    // harmonics of `fundamental`, from bin lo up to fMax.
+    double LinesBetween(double fundamental, double fMax, std::size_t lo, double floor) const;
     // The noise floor per bin over bins from..to-1: their quietest quarter, over ln(4/3),
     // since the bins of white noise are exponentially distributed.
     double QuietFloor(std::size_t from, std::size_t to);

@@ -313,6 +313,17 @@ private slots:
         QTest::newRow("stopped flute G -20, rumble 60 Hz 6 dB") << flute << 7 << 2.0 << -20.0 << 6.0 << 0 << 60.0;
         QTest::newRow("open flue c +7, rumble 60 Hz 6 dB") << flue << 12 << 2.0 << 7.0 << 6.0 << 0 << 60.0;
         QTest::newRow("reed G +7, rumble 30 Hz 10 dB") << reed << 7 << 2.0 << 7.0 << 10.0 << 0 << 30.0;
+        // A rumble as loud as the pipe, or 3 dB below: the comb of a relation below catches
+        // it best, but its own harmonics are no lines, so the finder stays at the key.
+        QTest::newRow("open flue C -20, rumble 60 Hz 0 dB") << flue << 0 << 2.0 << -20.0 << 0.0 << 0 << 60.0;
+        QTest::newRow("open flue G +7, rumble 100 Hz 0 dB") << flue << 7 << 2.0 << 7.0 << 0.0 << 0 << 100.0;
+        QTest::newRow("open flue c -20, rumble 100 Hz 0 dB") << flue << 12 << 2.0 << -20.0 << 0.0 << 0 << 100.0;
+        QTest::newRow("stopped flute G +7, rumble 60 Hz 3 dB") << flute << 7 << 2.0 << 7.0 << 3.0 << 0 << 60.0;
+        QTest::newRow("stopped flute G +7, rumble 100 Hz 3 dB") << flute << 7 << 2.0 << 7.0 << 3.0 << 0 << 100.0;
+        QTest::newRow("stopped flute c -20, rumble 100 Hz 3 dB") << flute << 12 << 2.0 << -20.0 << 3.0 << 0 << 100.0;
+        QTest::newRow("reed C -20, rumble 100 Hz 0 dB") << reed << 0 << 2.0 << -20.0 << 0.0 << 0 << 100.0;
+        QTest::newRow("reed G +7, rumble 60 Hz 0 dB") << reed << 7 << 2.0 << 7.0 << 0.0 << 0 << 60.0;
+        QTest::newRow("reed c +7, rumble 100 Hz 0 dB") << reed << 12 << 2.0 << 7.0 << 0.0 << 0 << 100.0;
     }
     void readsThroughLoudNoise()
     {
