@@ -1,5 +1,6 @@
 // The pitch meter on synthetic pipes in a reverberant room: the accuracy table
 // (printed first; --no-accuracy skips it) and the cost of listening.
+#include "ListenCases.h"
 #include "ListenRun.h"
 #include "PipeSynth.h"
 #include "listen/PitchMeter.h"
@@ -19,29 +20,33 @@ namespace {
 constexpr double Rate = 48000.0;
 bool Verbose = false;
 
-struct Key {
-    int key;
-    double rankFactor;
-};
-
-const Key Keys[] = {{0, 2},  {7, 2},  {12, 2}, {19, 2}, {24, 2}, {31, 2}, {33, 2}, {38, 2}, {43, 2},
-                    {48, 2}, {55, 2}, {0, 1},  {17, 1}, {33, 1}, {0, 8},  {21, 8}, {40, 8}};
-const double Offsets[] = {-30.0, -17.3, -6.1, -0.7, 2.9, 9.4, 21.1, 30.0};
-const PipeKind Kinds[] = {PipeKind::Principal, PipeKind::StoppedFlute, PipeKind::Reed};
-const char* const KindNames[] = {"open flue", "stopped flute", "reed"};
-
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return NAN;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, std::size_t(std::lround(p * double(v.size() - 1))))];
-}
-
 struct Errors {
     std::vector<double> at05, at2, steady2, takeover, follow, steadyAfterStep;
     int invalid = 0, wrongRelation = 0;
+
+    void Add(const Errors& o)
+    {
+        const auto append = [](std::vector<double>& to, const std::vector<double>& from) {
+            to.insert(to.end(), from.begin(), from.end());
+        };
+        append(at05, o.at05);
+        append(at2, o.at2);
+        append(steady2, o.steady2);
+        append(takeover, o.takeover);
+        append(follow, o.follow);
+        append(steadyAfterStep, o.steadyAfterStep);
+        invalid += o.invalid;
+        wrongRelation += o.wrongRelation;
+    }
 };
+
+void PrintRow(const char* kind, const char* keys, const Errors& e)
+{
+    std::printf("| %s, %s | %.3f cent | %.3f cent | %.3f cent | %.4f | %.0f ms | %.3f | %d / %d of %zu |\n", kind, keys,
+                Percentile(e.at05, 0.95), Percentile(e.at2, 0.95), Percentile(e.steady2, 0.95),
+                Percentile(e.takeover, 0.95), 1000.0 * Percentile(e.follow, 0.95), Percentile(e.steadyAfterStep, 0.95),
+                e.invalid, e.wrongRelation, e.at2.size());
+}
 
 void Accuracy(double directToReverbDb, bool quick)
 {
@@ -52,20 +57,22 @@ void Accuracy(double directToReverbDb, bool quick)
                 "share of the step | invalid / wrong relation |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
     unsigned seed = 1;
+    // The goals are set across all keys of a kind; the halves show where the misses lie.
+    Errors all;
     for (int row = 0; row < 6; ++row) {
         const int kind = row / 2;
         const bool low = row % 2 == 0;
         Errors e;
-        for (const Key& key : Keys) {
+        for (const ListenKey& key : ListenKeys) {
             const double target = EqualKeyFrequency(key.key, key.rankFactor);
-            if ((target < 200.0) != low)
+            if ((target < LowKeyHz) != low)
                 continue;
-            for (std::size_t o = 0; o < std::size(Offsets); o += quick ? 3 : 1) {
-                const double cents = Offsets[o];
+            for (std::size_t o = 0; o < std::size(ListenOffsets); o += quick ? 3 : 1) {
+                const double cents = ListenOffsets[o];
                 PipeScene s;
                 s.sampleRate = Rate;
                 s.directToReverbDb = directToReverbDb;
-                s.voices = {{Kinds[kind], WithCents(target, cents)}};
+                s.voices = {{ListenKinds[kind], WithCents(target, cents)}};
                 s.seed = ++seed;
                 s.silenceBefore = 0.3;
                 s.seconds = 2.3;
@@ -91,8 +98,8 @@ void Accuracy(double directToReverbDb, bool quick)
                 e.steady2.push_back(full.At(2.0).valid ? std::fabs(full.At(2.0).cents - cents) : INFINITY);
                 if (Verbose)
                     std::printf("  %s key %d rank %.0f %+.1f: 0.5 s %+.3f, 2 s %+.3f, full %+.3f (window %.2f s)\n",
-                                KindNames[kind], key.key, key.rankFactor, cents, m05.cents - cents, m2.cents - cents,
-                                full.At(2.0).cents - cents, full.At(2.0).window);
+                                ListenKindNames[kind], key.key, key.rankFactor, cents, m05.cents - cents,
+                                m2.cents - cents, full.At(2.0).cents - cents, full.At(2.0).window);
 
                 // The tuner moves the pipe by a few cents while it sounds; towards the key
                 // where moving away would leave the reach of all twelve harmonics' channels (about
@@ -126,11 +133,12 @@ void Accuracy(double directToReverbDb, bool quick)
                 e.steadyAfterStep.push_back(worst);
             }
         }
-        std::printf("| %s, %s | %.3f cent | %.3f cent | %.3f cent | %.4f | %.0f ms | %.3f | %d / %d of %zu |\n",
-                    KindNames[kind], low ? "below 200 Hz" : "200 Hz and up", Percentile(e.at05, 0.95),
-                    Percentile(e.at2, 0.95), Percentile(e.steady2, 0.95), Percentile(e.takeover, 0.95),
-                    1000.0 * Percentile(e.follow, 0.95), Percentile(e.steadyAfterStep, 0.95), e.invalid,
-                    e.wrongRelation, e.at2.size());
+        PrintRow(ListenKindNames[kind], low ? "below 200 Hz" : "200 Hz and up", e);
+        all.Add(e);
+        if (!low) {
+            PrintRow(ListenKindNames[kind], "all keys", all);
+            all = {};
+        }
         std::fflush(stdout);
     }
 }
@@ -174,7 +182,7 @@ int main(int argc, char** argv)
     }
     if (accuracy) {
         std::printf("Pitch meter accuracy at 48000 Hz: %zu keys (8', 16', 2') × %zu offsets, -30..+30 cents%s\n",
-                    std::size(Keys), std::size(Offsets), quick ? " (every third offset)" : "");
+                    std::size(ListenKeys), std::size(ListenOffsets), quick ? " (every third offset)" : "");
         for (double dr : {6.0, 0.0})
             Accuracy(dr, quick);
     }

@@ -7,8 +7,6 @@
 #include <complex>
 #include <random>
 
-namespace {
-
 double HarmonicAmplitude(PipeKind kind, int k)
 {
     switch (kind) {
@@ -23,6 +21,8 @@ double HarmonicAmplitude(PipeKind kind, int k)
     }
     return 0.0;
 }
+
+namespace {
 
 void AddVoice(std::vector<double>& out, const PipeScene& s, const PipeVoice& v, std::mt19937& rng, double start)
 {
@@ -60,7 +60,8 @@ void AddVoice(std::vector<double>& out, const PipeScene& s, const PipeVoice& v, 
     }
 }
 
-// Direct sound plus a tail of decaying Gaussian noise after 10 ms.
+}
+
 std::vector<double> RoomResponse(const PipeScene& s, std::mt19937& rng)
 {
     const auto length = std::size_t(1.2 * s.rt60 * s.sampleRate);
@@ -78,6 +79,8 @@ std::vector<double> RoomResponse(const PipeScene& s, std::mt19937& rng)
     h[0] = 1.0;
     return h;
 }
+
+namespace {
 
 std::vector<double> Convolve(const std::vector<double>& x, const std::vector<double>& h)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <random>
 #include <vector>
 
 // Synthetic organ pipes heard through a microphone in a church, for measuring
@@ -35,6 +36,12 @@ struct PipeScene {
     double wobble = 0.05;  // relative depth of the wind's amplitude wobble
     unsigned seed = 1;
 };
+
+// The relative amplitude of harmonic k (from 1) of a pipe of this kind.
+double HarmonicAmplitude(PipeKind kind, int k);
+// The room's impulse response at the scene's rate: the direct sound (1) and, after
+// 10 ms, a tail of Gaussian noise decaying by 60 dB in rt60, directToReverbDb below it.
+std::vector<double> RoomResponse(const PipeScene& scene, std::mt19937& rng);
 
 // The microphone signal; seconds × sampleRate samples.
 std::vector<float> RenderPipes(const PipeScene& scene);

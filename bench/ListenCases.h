@@ -1,0 +1,33 @@
+#pragma once
+
+#include "PipeSynth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+// The pipes the listening benchmarks measure: keys at 8' (rank factor 2), 16' (1) and
+// 2' (8), offsets in cents, and the three kinds of pipe.
+struct ListenKey {
+    int key;
+    double rankFactor;
+};
+
+inline constexpr ListenKey ListenKeys[] = {{0, 2},  {7, 2},  {12, 2}, {19, 2}, {24, 2}, {31, 2},
+                                           {33, 2}, {38, 2}, {43, 2}, {48, 2}, {55, 2}, {0, 1},
+                                           {17, 1}, {33, 1}, {0, 8},  {21, 8}, {40, 8}};
+inline constexpr double ListenOffsets[] = {-30.0, -17.3, -6.1, -0.7, 2.9, 9.4, 21.1, 30.0};
+inline constexpr PipeKind ListenKinds[] = {PipeKind::Principal, PipeKind::StoppedFlute, PipeKind::Reed};
+inline constexpr const char* ListenKindNames[] = {"open flue", "stopped flute", "reed"};
+// The accuracy table's rows split the keys here: below it the room leaves the most.
+inline constexpr double LowKeyHz = 200.0;
+
+// The p-th quantile (0..1) by the nearest rank; NAN for none.
+inline double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(std::lround(p * double(v.size() - 1))))];
+}
