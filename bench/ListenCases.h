@@ -20,8 +20,17 @@ inline constexpr ListenKey ListenKeys[] = {{0, 2},  {7, 2},  {12, 2}, {19, 2}, {
 inline constexpr double ListenOffsets[] = {-30.0, -17.3, -6.1, -0.7, 2.9, 9.4, 21.1, 30.0};
 inline constexpr PipeKind ListenKinds[] = {PipeKind::Principal, PipeKind::StoppedFlute, PipeKind::Reed};
 inline constexpr const char* ListenKindNames[] = {"open flue", "stopped flute", "reed"};
-// The accuracy table's rows split the keys here: below it the room leaves the most.
-inline constexpr double LowKeyHz = 200.0;
+// The rows of the tables: the keys below 200 Hz, where the room leaves the most, those
+// from 200 Hz, and all keys, over which the goals are set.
+struct KeyGroup {
+    const char* name;
+    double from, below;  // Hz
+
+    constexpr bool Holds(double hz) const { return hz >= from && hz < below; }
+};
+inline constexpr KeyGroup LowKeys{"below 200 Hz", 0.0, 200.0};
+inline constexpr KeyGroup HighKeys{"200 Hz and up", 200.0, INFINITY};
+inline constexpr KeyGroup AllKeys{"all keys", 0.0, INFINITY};
 
 // The p-th quantile (0..1) by the nearest rank; NAN for none.
 inline double Percentile(std::vector<double> v, double p)

@@ -62,10 +62,11 @@ void Accuracy(double directToReverbDb, bool quick)
     for (int row = 0; row < 6; ++row) {
         const int kind = row / 2;
         const bool low = row % 2 == 0;
+        const KeyGroup& group = low ? LowKeys : HighKeys;
         Errors e;
         for (const ListenKey& key : ListenKeys) {
             const double target = EqualKeyFrequency(key.key, key.rankFactor);
-            if ((target < LowKeyHz) != low)
+            if (!group.Holds(target))
                 continue;
             for (std::size_t o = 0; o < std::size(ListenOffsets); o += quick ? 3 : 1) {
                 const double cents = ListenOffsets[o];
@@ -133,10 +134,10 @@ void Accuracy(double directToReverbDb, bool quick)
                 e.steadyAfterStep.push_back(worst);
             }
         }
-        PrintRow(ListenKindNames[kind], low ? "below 200 Hz" : "200 Hz and up", e);
+        PrintRow(ListenKindNames[kind], group.name, e);
         all.Add(e);
         if (!low) {
-            PrintRow(ListenKindNames[kind], "all keys", all);
+            PrintRow(ListenKindNames[kind], AllKeys.name, all);
             all = {};
         }
         std::fflush(stdout);

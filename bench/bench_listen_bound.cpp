@@ -29,16 +29,10 @@ constexpr double SnrDb = 20.0;
 constexpr double GridSeconds = 0.002;  // the phase is averaged over blocks this long, ...
 constexpr std::size_t MaxBlocks = 250;  // ... or longer ones, to keep the matrices small
 constexpr double FirstSeconds = 0.02;  // the pipe's attack
-constexpr double PreDelay = 0.01;  // where the room's tail starts
 constexpr int MaxHarmonic = 16;
 constexpr double BaseHz = 32.7;  // the harmonics' rooms are one pipe's; any key would do
 
-struct KeyGroup {
-    const char* name;
-    double from, below;  // Hz
-};
-constexpr KeyGroup Groups[] = {
-    {"below 200 Hz", 0.0, LowKeyHz}, {"200 Hz and up", LowKeyHz, INFINITY}, {"all keys", 0.0, INFINITY}};
+constexpr KeyGroup Groups[] = {LowKeys, HighKeys, AllKeys};
 
 // The straight line's slope through the phase samples by generalised least squares.
 struct HarmonicFit {
@@ -86,7 +80,8 @@ HarmonicFit Fit(int k, const std::vector<double>& times, double tailEnergy, doub
 {
     const double decay = Rt60 / (3.0 * std::log(10.0));  // of the tail's amplitude, s
     const auto heard = [&](double t) {
-        return t <= PreDelay ? 0.0 : 0.5 * tailEnergy * (1.0 - std::exp(-2.0 * (t - PreDelay) / decay));
+        return t <= RoomPreDelaySeconds ? 0.0
+                                        : 0.5 * tailEnergy * (1.0 - std::exp(-2.0 * (t - RoomPreDelaySeconds) / decay));
     };
     const std::size_t n = times.size();
     std::vector<double> c(n * n);
@@ -226,7 +221,7 @@ int main(int argc, char** argv)
                     std::vector<double> cents;
                     for (const ListenKey& key : ListenKeys) {
                         const double f = EqualKeyFrequency(key.key, key.rankFactor);
-                        if (f >= group.from && f < group.below)
+                        if (group.Holds(f))
                             for (double e : errors)
                                 cents.push_back(std::fabs(1200.0 * std::log2(1.0 + e / f)));
                     }

@@ -67,7 +67,7 @@ std::vector<double> RoomResponse(const PipeScene& s, std::mt19937& rng)
     const auto length = std::size_t(1.2 * s.rt60 * s.sampleRate);
     std::vector<double> h(length, 0.0);
     std::normal_distribution<double> gauss;
-    const auto delay = std::size_t(0.01 * s.sampleRate);
+    const auto delay = std::size_t(RoomPreDelaySeconds * s.sampleRate);
     double tail = 0.0;
     for (std::size_t n = delay; n < length; ++n) {
         h[n] = gauss(rng) * std::exp(-6.9078 * double(n) / (s.rt60 * s.sampleRate));

@@ -39,8 +39,10 @@ struct PipeScene {
 
 // The relative amplitude of harmonic k (from 1) of a pipe of this kind.
 double HarmonicAmplitude(PipeKind kind, int k);
-// The room's impulse response at the scene's rate: the direct sound (1) and, after
-// 10 ms, a tail of Gaussian noise decaying by 60 dB in rt60, directToReverbDb below it.
+// Where the room's tail starts after the direct sound.
+inline constexpr double RoomPreDelaySeconds = 0.01;
+// The room's impulse response at the scene's rate: the direct sound (1) and, after the
+// pre-delay, a tail of Gaussian noise decaying by 60 dB in rt60, directToReverbDb below it.
 std::vector<double> RoomResponse(const PipeScene& scene, std::mt19937& rng);
 
 // The microphone signal; seconds × sampleRate samples.
