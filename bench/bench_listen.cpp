@@ -97,10 +97,6 @@ void Accuracy(double directToReverbDb, bool quick)
                 meter.SetTarget(target);
                 ListenRun full(meter, RenderPipes(s));
                 e.steady2.push_back(full.At(2.0).valid ? std::fabs(full.At(2.0).cents - cents) : INFINITY);
-                if (Verbose)
-                    std::printf("  %s key %d rank %.0f %+.1f: 0.5 s %+.3f, 2 s %+.3f, full %+.3f (window %.2f s)\n",
-                                ListenKindNames[kind], key.key, key.rankFactor, cents, m05.cents - cents,
-                                m2.cents - cents, full.At(2.0).cents - cents, full.At(2.0).window);
 
                 // The tuner moves the pipe by a few cents while it sounds; towards the key
                 // where moving away would leave the reach of all twelve harmonics' channels (about
@@ -132,6 +128,12 @@ void Accuracy(double directToReverbDb, bool quick)
                         worst = std::max(worst, std::fabs(m.cents - after) / std::fabs(step));
                 }
                 e.steadyAfterStep.push_back(worst);
+                if (Verbose)
+                    std::printf("  %s key %d rank %.0f %+.1f: 0.5 s %+.3f, 2 s %+.3f, full %+.3f (window %.2f s), "
+                                "step %+.0f followed in %.0f ms\n",
+                                ListenKindNames[kind], key.key, key.rankFactor, cents, m05.cents - cents,
+                                m2.cents - cents, full.At(2.0).cents - cents, full.At(2.0).window, step,
+                                1000.0 * follow);
             }
         }
         PrintRow(ListenKindNames[kind], group.name, e);
