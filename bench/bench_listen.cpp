@@ -165,9 +165,30 @@ void BM_ListenSecond(benchmark::State& state)
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// A pipe starting within earshot: for 1.5 s after the onset the onset reader reads as well.
+void BM_ListenOnset(benchmark::State& state)
+{
+    const double target = EqualKeyFrequency(int(state.range(0)));
+    PipeScene s;
+    s.voices = {{PipeKind::StoppedFlute, WithCents(target, 4.0)}};
+    s.silenceBefore = 0.3;
+    s.seconds = 1.8;
+    const std::vector<float> samples = RenderPipes(s);
+    PitchMeter meter(Rate);
+    for (auto _ : state) {
+        meter.SetTarget(target);
+        for (std::size_t at = 0; at + 480 <= samples.size(); at += 480)
+            meter.Feed(samples.data() + at, 480);
+        benchmark::DoNotOptimize(meter.Current().cents);
+    }
+    state.counters["cpu_share"] = benchmark::Counter(double(state.iterations()) * s.seconds,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }
 
 BENCHMARK(BM_ListenSecond)->Arg(0)->Arg(33)->Arg(55)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListenOnset)->Arg(0)->Arg(33)->Arg(55)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

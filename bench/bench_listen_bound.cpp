@@ -1,18 +1,20 @@
 // What the room and the noise leave to any meter reading a pipe's pitch, a given time
 // after the pipe starts, on the rooms and pipes of bench_listen: the Cramér-Rao bound,
-// which no unbiased meter beats, and an estimator that is told the room's statistics and
-// the noise exactly (generalised least squares on each harmonic's phase, the harmonics
-// combined by their variances), which shows how near a plain phase reader comes to it.
+// which no unbiased meter beats, and two estimators that are told the room's statistics
+// and the noise exactly, which show how near a practical reader comes to it: generalised
+// least squares on each harmonic's phase (the harmonics combined by their variances), and
+// the most likely pitch given the complex sound of every harmonic.
 // The wind's wobble and a meter's own filters are left out, and a church tells the meter
-// none of what both are told, so the figures are a floor, not a target.
+// none of what they are told, so the figures are a floor, not a target.
 //
-// Each harmonic's phase is that of the direct sound plus the part of the room's response
-// heard so far, with the noise's phase jitter on it; that part grows like a random walk
-// whose steps fade with the tail. The error in Hz does not depend on the key, so one set
-// of rooms serves every key: cents = 1200 log2(1 + error / F).
+// Each harmonic is the direct sound times 1 + the part of the room's response heard so
+// far, with the noise on it; that part grows like a random walk whose steps fade with the
+// tail. The error in Hz does not depend on the key, so one set of rooms serves every key:
+// cents = 1200 log2(1 + error / F).
 #include "ListenCases.h"
 #include "PipeSynth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -122,16 +124,65 @@ HarmonicFit Fit(int k, const std::vector<double>& times, double tailEnergy, doub
     return fit;
 }
 
+// The log-likelihood of one harmonic's complex samples z (direct sound 1, mixed down by the
+// true pitch) if the pitch were `offset` Hz of the fundamental off, with its first two
+// derivatives in the offset. Harmonic k is the direct sound times 1 + R(t), R the room's
+// part heard so far, a complex random walk whose steps fade with the tail, plus the noise:
+// a Kalman filter over the walk, its start left free (the direct sound's phase is not
+// told), gives the likelihood exactly. Unlike the phase the samples are linear in the room's
+// part, so a harmonic the room nearly cancels counts for as little as it holds.
+struct Likelihood {
+    double value = 0.0, slope = 0.0, curvature = 0.0;
+};
+
+Likelihood RoomLikelihood(const std::vector<std::complex<double>>& z, const std::vector<double>& times, int k,
+                          double offset, double tailEnergy, double jitter)
+{
+    const double decay = Rt60 / (3.0 * std::log(10.0));
+    const auto heard = [&](double t) {
+        return t <= RoomPreDelaySeconds ? 0.0 : tailEnergy * (1.0 - std::exp(-2.0 * (t - RoomPreDelaySeconds) / decay));
+    };
+    const double noise = 2.0 * jitter;  // complex; jitter is a quadrature's
+    const double w = 2.0 * M_PI * k;
+    Likelihood l;
+    std::complex<double> s, s1, s2;  // the walk's estimate, and its derivatives in the offset
+    double p = noise;
+    for (std::size_t i = 0; i < z.size(); ++i) {
+        const double t = times[i] - times[0];
+        const std::complex<double> y = z[i] * std::polar(1.0, -w * offset * t);
+        const std::complex<double> y1 = std::complex<double>(0.0, -w * t) * y, y2 = -(w * t) * (w * t) * y;
+        if (i == 0) {
+            s = y;
+            s1 = y1;
+            s2 = y2;
+            continue;
+        }
+        const double predicted = p + heard(times[i]) - heard(times[i - 1]);
+        const double f = predicted + noise, gain = predicted / f;
+        const std::complex<double> v = y - s, v1 = y1 - s1, v2 = y2 - s2;
+        l.value -= std::norm(v) / f;
+        l.slope -= 2.0 * std::real(std::conj(v) * v1) / f;
+        l.curvature -= 2.0 * (std::norm(v1) + std::real(std::conj(v) * v2)) / f;
+        s += gain * v;
+        s1 += gain * v1;
+        s2 += gain * v2;
+        p = (1.0 - gain) * predicted;
+    }
+    return l;
+}
+
 struct FundamentalErrors {
     std::vector<double> estimator;  // Hz, one a room
+    std::vector<double> likelihood;  // Hz, one a room
     std::vector<double> bound;  // Hz: as many draws from the spread the Cramér-Rao bound allows
 };
 
 // The fundamental's error T seconds after the onset in each of `rooms` rooms. The sound is
 // Gaussian about the direct sound, so the Cramér-Rao bound (amplitude known) takes the
 // Fisher information of its mean, which is that of the phase model the estimator fits, and
-// of its covariance, the room's part turning with the pitch. Over the bound the estimator
-// loses where the room's part nears the direct sound: it trusts the phase whatever the level.
+// of its covariance, the room's part turning with the pitch. Over the bound the phase
+// estimator loses where the room's part nears the direct sound: it trusts the phase whatever
+// the level. The likelihood of the complex sound does not, and comes near the bound.
 FundamentalErrors Errors(PipeKind kind, double seconds, double directToReverbDb, int rooms, unsigned seed)
 {
     const double tailEnergy = std::pow(10.0, -directToReverbDb / 10.0);
@@ -168,8 +219,12 @@ FundamentalErrors Errors(PipeKind kind, double seconds, double directToReverbDb,
     scene.directToReverbDb = directToReverbDb;
     FundamentalErrors errors;
     const double boundHz = 1.0 / std::sqrt(boundCombined) / (2.0 * M_PI);
+    // The complex samples' noise is drawn apart, so that the other figures stay as they were.
+    std::mt19937 sampleRng(seed + 1000u);
+    std::normal_distribution<double> sampleGauss;
     for (int r = 0; r < rooms; ++r) {
         const std::vector<double> h = RoomResponse(scene, rng);
+        std::vector<std::vector<std::complex<double>>> samples(fits.size());
         double estimate = 0.0;  // Hz of the fundamental
         for (std::size_t f = 0; f < fits.size(); ++f) {
             const HarmonicFit& fit = fits[f];
@@ -183,6 +238,9 @@ FundamentalErrors Errors(PipeKind kind, double seconds, double directToReverbDb,
                     at *= turn;
                     response += h[n] * at;
                 }
+                const double quadrature = std::sqrt(jitters[f]);
+                samples[f].emplace_back(response.real() + quadrature * sampleGauss(sampleRng),
+                                        response.imag() + quadrature * sampleGauss(sampleRng));
                 const double phase = std::arg(response);
                 unwrapped += i ? std::remainder(phase - last, 2.0 * M_PI) : phase;
                 last = phase;
@@ -192,6 +250,32 @@ FundamentalErrors Errors(PipeKind kind, double seconds, double directToReverbDb,
         }
         errors.estimator.push_back(estimate / combined);
         errors.bound.push_back(boundHz * gauss(rng));
+        // The most likely offset: the best of a grid about the phase estimate, then Newton.
+        const auto total = [&](double offset) {
+            Likelihood sum;
+            for (std::size_t f = 0; f < fits.size(); ++f) {
+                const Likelihood l = RoomLikelihood(samples[f], times, fits[f].k, offset, tailEnergy, jitters[f]);
+                sum.value += l.value;
+                sum.slope += l.slope;
+                sum.curvature += l.curvature;
+            }
+            return sum;
+        };
+        double best = errors.estimator.back(), bestValue = -INFINITY;
+        for (int i = -16; i <= 16; ++i) {
+            const double offset = errors.estimator.back() + 0.5 * boundHz * i;
+            const double value = total(offset).value;
+            if (value > bestValue) {
+                bestValue = value;
+                best = offset;
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            const Likelihood l = total(best);
+            if (l.curvature < 0.0)
+                best = std::clamp(best - l.slope / l.curvature, best - boundHz, best + boundHz);
+        }
+        errors.likelihood.push_back(best);
     }
     return errors;
 }
@@ -204,12 +288,13 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--rooms") == 0)
             rooms = std::max(1, std::atoi(argv[i + 1]));
-    std::printf("What the room and the noise leave to any pitch meter: an estimator told the room's statistics and "
-                "the noise, and the Cramér-Rao bound; %d rooms of RT60 %.0f s, noise %.0f dB below, no wind; 95th "
-                "percentile of the error over the keys of bench_listen\n",
+    std::printf("What the room and the noise leave to any pitch meter: two estimators told the room's statistics and "
+                "the noise (least squares on the phase, the likelihood of the complex sound), and the Cramér-Rao "
+                "bound; %d rooms of RT60 %.0f s, noise %.0f dB below, no wind; 95th percentile of the error over the "
+                "keys of bench_listen\n",
                 rooms, Rt60, SnrDb);
     for (double dr : {6.0, 0.0}) {
-        std::printf("\nDirect-to-reverberant %+.0f dB: the estimator / the bound.\n"
+        std::printf("\nDirect-to-reverberant %+.0f dB: the phase / the likelihood / the bound.\n"
                     "| pipe | 0.5 s after onset | 2 s after onset |\n|---|---|---|\n",
                     dr);
         for (std::size_t kind = 0; kind < std::size(ListenKinds); ++kind) {
@@ -227,8 +312,9 @@ int main(int argc, char** argv)
                     }
                     return Percentile(cents, 0.95);
                 };
-                std::printf("| %s, %s | %.3f / %.3f cent | %.3f / %.3f cent |\n", ListenKindNames[kind], group.name,
-                            percentile(hz[0].estimator), percentile(hz[0].bound), percentile(hz[1].estimator),
+                std::printf("| %s, %s | %.3f / %.3f / %.3f cent | %.3f / %.3f / %.3f cent |\n", ListenKindNames[kind],
+                            group.name, percentile(hz[0].estimator), percentile(hz[0].likelihood),
+                            percentile(hz[0].bound), percentile(hz[1].estimator), percentile(hz[1].likelihood),
                             percentile(hz[1].bound));
             }
             std::fflush(stdout);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+static_assert(OnsetReader::MaxHarmonics >= PitchMeter::MaxHarmonics);
+
 namespace {
 
 constexpr double PhaseRateWanted = 2000.0;  // phase samples per second
@@ -106,6 +108,11 @@ constexpr int WanderUpdates = 10;  // it changes slowly: measured anew every thi
 // much in the logarithm, on the scatter's for the rest.
 constexpr double WanderTrust = 0.7;
 
+// After a pipe started within earshot the reading is the onset reader's until this age of
+// the stretch, and the line's from the end, between them a mix moving from the one to the other.
+constexpr double OnsetReaderHandOver = 1.0;  // seconds
+constexpr double OnsetReaderEnd = 1.5;
+
 double CentsOf(double ratio)
 {
     return 1200.0 * std::log2(ratio);
@@ -113,7 +120,7 @@ double CentsOf(double ratio)
 
 }
 
-PitchMeter::PitchMeter(double sampleRate) : Rate(sampleRate), Finder(sampleRate)
+PitchMeter::PitchMeter(double sampleRate) : Rate(sampleRate), Finder(sampleRate), Onset(sampleRate)
 {
     Hop = std::max<std::size_t>(1, std::size_t(std::lround(sampleRate / PhaseRateWanted)));
     const double phaseRate = Rate / double(Hop);
@@ -174,6 +181,7 @@ void PitchMeter::StartChannels()
         c.stepRe = std::cos(w);
         c.stepIm = std::sin(w);
     }
+    Onset.Start(f, ChannelCount);
     // The steps are taken over about the time the low-pass lets a random phase wander
     // by a turn, so that their scatter means the same at every pitch.
     const double phaseRate = Rate / double(Hop);
@@ -235,6 +243,7 @@ void PitchMeter::Feed(const float* samples, std::size_t count)
         const double a = FilterCoefficient;
         for (int j = 0; j < ChannelCount; ++j) {
             Channel& c = Channels[j];
+            Onset.Add(j, x * c.oscRe, -x * c.oscIm);
             c.re[0] += a * (x * c.oscRe - c.re[0]);
             c.im[0] += a * (-x * c.oscIm - c.im[0]);
             c.re[1] += a * (c.re[0] - c.re[1]);
@@ -247,6 +256,7 @@ void PitchMeter::Feed(const float* samples, std::size_t count)
             c.oscIm = c.oscRe * c.stepIm + c.oscIm * c.stepRe;
             c.oscRe = re;
         }
+        Onset.Next();
         if (++InHop == Hop)
             EndOfHop();
     }
@@ -259,9 +269,7 @@ void PitchMeter::EndOfHop()
     HopEnergy = 0.0;
 
     double strongest = 0.0;
-    // A channel's power from the noise alone: white noise through the four poles at 0.3 F
-    // keeps 0.98 × 0.3 F / Rate of its variance.
-    const double noise = NoiseGate * Finder.NoiseVariance() * 0.982 * FilterCorner / Rate;
+    const double noise = NoiseGate * ChannelNoise();
     for (int j = 0; j < ChannelCount; ++j) {
         Channel& c = Channels[j];
         const double p = c.re[3] * c.re[3] + c.im[3] * c.im[3];
@@ -330,6 +338,12 @@ void PitchMeter::EndOfHop()
         SinceUpdate = 0;
         Update();
     }
+}
+
+double PitchMeter::ChannelNoise() const
+{
+    // White noise through the four poles at 0.3 F keeps 0.98 × 0.3 F / Rate of its variance.
+    return Finder.NoiseVariance() * 0.982 * FilterCorner / Rate;
 }
 
 std::size_t PitchMeter::PeriodsToEntries(double periods) const
@@ -637,6 +651,19 @@ void PitchMeter::Update()
         slope = ChannelSlope(Settled, decay, rise, reading.slope);
     else
         WanderAge = WanderUpdates;  // a new stretch: measure as soon as it is long enough
+    // While the room fills after the pipe started, its phase wanders most; the likelihood of
+    // the harmonics' complex sound reads it far closer, and hands over to the line in time.
+    const double age = double(StretchAge) / phaseRate;
+    if (FillingRoom && OnsetStretch && age < OnsetReaderEnd) {
+        bool counted[MaxHarmonics] = {};
+        const double noise = NoiseGate * ChannelNoise();
+        for (int j = 0; j < ChannelCount; ++j)
+            counted[j] = Channels[j].power > noise;
+        const double read = Onset.Offset(slope * phaseRate, StretchAge * Hop, counted, Finder.NoiseVariance());
+        const double handed =
+            std::clamp((age - OnsetReaderHandOver) / (OnsetReaderEnd - OnsetReaderHandOver), 0.0, 1.0);
+        slope = ((1.0 - handed) * read + handed * slope * phaseRate) / phaseRate;
+    }
     const double offset = slope * phaseRate;
     // A reading is shown once the finder has named the relation the channels follow and
     // the channels have run long enough to show a harmonic leaking in from between two;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "listen/Measurement.h"
+#include "listen/OnsetReader.h"
 #include "listen/PitchRelationFinder.h"
 
 #include <cstddef>
@@ -16,7 +17,10 @@
 // it, its start weighed in less while the room fills (longer after the pipe
 // started than after a change). Once the stretch is long enough to show how far each
 // harmonic wanders about its own line, that wander weighs the harmonics' own slopes
-// as well. Swelling and fading power marks beating pipes, and harmonics disagreeing more
+// as well. After a pipe starts within earshot its first second and a half is read by
+// OnsetReader from the harmonics' complex sound instead, which the filling room misleads
+// far less, handing over to the line from the first second on.
+// Swelling and fading power marks beating pipes, and harmonics disagreeing more
 // than one pipe's do a channel drowned in rumble, and a reading still moving (after the
 // pipe was moved) has yet to settle: none of them is steady.
 // No reading is shown while the harmonics disagree on the pitch (a pipe near none of
@@ -74,6 +78,8 @@ private:
     };
 
     void StartChannels();
+    // A channel's power from the noise alone.
+    double ChannelNoise() const;
     // Phase entries in this many periods of the present relation's fundamental.
     std::size_t PeriodsToEntries(double periods) const;
     void EndOfHop();
@@ -107,6 +113,7 @@ private:
     double Rate;
     double TargetHz = 0.0;
     PitchRelationFinder Finder;
+    OnsetReader Onset;  // reads the first second after a pipe starts within earshot
     int Relation = PitchRelationFinder::Unison;
     int NamedRelation = PitchRelationFinder::Unison;  // by the finder's last analyses, ...
     int NamedFrames = 0;  // ... this many in a row, with a tone

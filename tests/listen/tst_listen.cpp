@@ -1,6 +1,7 @@
 #include "ListenRun.h"
 #include "PipeSynth.h"
 #include "common/VelmoTest.h"
+#include "listen/OnsetReader.h"
 #include "listen/PitchMeter.h"
 #include "listen/PitchTakeover.h"
 
@@ -721,6 +722,71 @@ private slots:
         QVERIFY(!meter.Current().valid);
         const ListenRun run(meter, samples);
         QVERIFY(std::fabs(run.At(1.2).cents - 12.0) < 0.3);
+    }
+
+    // The onset reader on harmonics mixed down as the meter mixes them, the pipe starting
+    // after a tenth of a second: with nothing but the pipe, and with a strong reflection that
+    // changes every harmonic's amplitude and phase at once just after the attack, the likeliest
+    // offset half a second after the onset is the pipe's, from a guess a cent off (as close as
+    // a clean pipe's reading of the meter must be at that time). Every channel
+    // counts, so that a pipe half a semitone off must not leak into the channels between a
+    // stopped flute's harmonics.
+    void onsetReaderReadsThePipe_data()
+    {
+        QTest::addColumn<double>("fundamental");
+        QTest::addColumn<double>("cents");
+        QTest::addColumn<bool>("oddOnly");
+        QTest::addColumn<bool>("reflection");
+        const double c16 = EqualKeyFrequency(0, 1.0), c = EqualKeyFrequency(12), c3 = EqualKeyFrequency(48);
+        const double g3 = EqualKeyFrequency(55);
+        QTest::newRow("16' C stopped flute +30") << c16 << 30.0 << true << false;
+        QTest::newRow("16' C stopped flute -50, reflection") << c16 << -50.0 << true << true;
+        QTest::newRow("c -0.7, reflection") << c << -0.7 << false << true;
+        QTest::newRow("c stopped flute +21.1") << c << 21.1 << true << false;
+        QTest::newRow("c''' -30, reflection") << c3 << -30.0 << false << true;
+        QTest::newRow("g''' stopped flute +50") << g3 << 50.0 << true << false;
+    }
+    void onsetReaderReadsThePipe()
+    {
+        QFETCH(double, fundamental);
+        QFETCH(double, cents);
+        QFETCH(bool, oddOnly);
+        QFETCH(bool, reflection);
+        const int harmonics = std::min(OnsetReader::MaxHarmonics, int(0.45 * Rate / (1.02 * fundamental)));
+        const double pipe = WithCents(fundamental, cents);
+        double amplitude[OnsetReader::MaxHarmonics];
+        for (int j = 0; j < harmonics; ++j)
+            amplitude[j] = oddOnly ? (j % 2 ? 0.0 : std::pow(0.3, j / 2)) : std::pow(0.7, j);
+        const double onset = 0.1, attack = 0.02, delay = 0.037;
+        const auto sound = [&](double t) {
+            const double since = t - onset;
+            if (since <= 0.0)
+                return 0.0;
+            const double envelope = since < attack ? 0.5 - 0.5 * std::cos(M_PI * since / attack) : 1.0;
+            double x = 0.0;
+            for (int j = 0; j < harmonics; ++j)
+                x += amplitude[j] * std::sin(2.0 * M_PI * (j + 1) * pipe * since + 0.7 * j * j);
+            return envelope * x;
+        };
+        OnsetReader reader(Rate);
+        reader.Start(fundamental, harmonics);
+        const auto samples = std::size_t((onset + 0.5) * Rate);
+        for (std::size_t n = 0; n < samples; ++n) {
+            const double t = double(n) / Rate;
+            const double x = sound(t) + (reflection ? 0.8 * sound(t - delay) : 0.0);
+            for (int j = 0; j < harmonics; ++j) {
+                const double turn = 2.0 * M_PI * std::fmod((j + 1) * fundamental * t, 1.0);
+                reader.Add(j, x * std::cos(turn), -x * std::sin(turn));
+            }
+            reader.Next();
+        }
+        bool counted[OnsetReader::MaxHarmonics];
+        std::fill(std::begin(counted), std::end(counted), true);
+        const double read = reader.Offset(WithCents(pipe, 1.0) - fundamental, samples, counted, 1e-12);
+        const double error = 1200.0 * std::log2((fundamental + read) / pipe);
+        // The triangles' double zeros leave a leak of the order of the offset's square: 0.03 cent
+        // at 16' C 30 cents sharp; plain blocks of whole periods leaked cents.
+        QVERIFY2(std::fabs(error) <= 0.05, qPrintable(QString::number(error, 'f', 4)));
     }
 };
 

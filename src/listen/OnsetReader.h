@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstddef>
+
+// Reads a pipe's pitch in the first second after it starts, while the room still fills:
+// the offset that makes the complex sound of every harmonic most likely. Each harmonic is
+// the direct sound times 1 + the room's part heard so far, a complex random walk whose
+// steps fade with the reverberation, plus white noise; a Kalman filter over that walk gives
+// the likelihood. The sound is linear in the room's part where its phase is not, so a
+// harmonic the room nearly cancels counts for as little as it holds, and the phase's wraps
+// do not enter. How loud the room is comes from the sound as well (the likeliest of a few).
+// Each harmonic, mixed down by the caller, is averaged over triangles two blocks of whole
+// periods of the fundamental long: their zeros are double at every harmonic, so a pipe well
+// off the key leaks little into its neighbours' blocks, and unlike a low-pass there is
+// nothing to settle after the onset.
+// Threading: one thread at a time; Add, Next and Offset neither allocate nor lock.
+class OnsetReader {
+public:
+    static constexpr int MaxHarmonics = 12;
+
+    explicit OnsetReader(double sampleRate);
+    ~OnsetReader();
+    OnsetReader(const OnsetReader&) = delete;
+    OnsetReader& operator=(const OnsetReader&) = delete;
+
+    // Starts anew on `harmonics` harmonics of `fundamental` Hz; 0 for none.
+    void Start(double fundamental, int harmonics);
+
+    // One input sample: harmonic j's mixed-down value for every j (from 0), then Next.
+    void Add(int j, double re, double im)
+    {
+        Sums& s = Harmonic[j];
+        if (!Splitting) {
+            s.re += re;
+            s.im += im;
+            s.rampRe += Place * re;
+            s.rampIm += Place * im;
+            return;
+        }
+        s.re += Share * re;
+        s.im += Share * im;
+        s.rampRe += Share * Place * re;
+        s.rampIm += Share * Place * im;
+        // The triangle rising over the block before and falling over this one.
+        const double scale = 1.0 / BlockLength;
+        FinishedRe[j] = (HaveLast ? s.lastRampRe + s.re - s.rampRe : s.re) * scale;
+        FinishedIm[j] = (HaveLast ? s.lastRampIm + s.im - s.rampIm : s.im) * scale;
+        s.lastRampRe = s.rampRe;
+        s.lastRampIm = s.rampIm;
+        const double rest = 1.0 - Share, place = 0.5 * rest * scale;
+        s.re = rest * re;
+        s.im = rest * im;
+        s.rampRe = rest * place * re;
+        s.rampIm = rest * place * im;
+    }
+    void Next()
+    {
+        if (BlockLength <= 0.0)
+            return;
+        if (Splitting)
+            EndBlock();
+        else
+            Filled += 1.0;
+        ++SampleCount;
+        const double room = BlockLength - Filled;
+        Splitting = room < 1.0;
+        Share = Splitting ? room : 1.0;
+        Place = (Filled + 0.5 * Share) / BlockLength;
+    }
+
+    // The offset in Hz of the fundamental that makes the blocks since the onset most likely,
+    // the onset being where the counted harmonics' power first reaches a quarter of its
+    // present level within the last `withinSamples` of input; `guess` (from another reading)
+    // is where the search starts, and what is returned while too little has been heard.
+    // counted[j]: whether harmonic j stands clear of the noise; noiseVariance: of the input's
+    // white noise, per sample.
+    double Offset(double guess, std::size_t withinSamples, const bool* counted, double noiseVariance);
+
+private:
+    struct Sums {
+        double re = 0.0, im = 0.0;  // over the current block
+        double rampRe = 0.0, rampIm = 0.0;  // the same weighed by the place in the block, 0 to 1
+        double lastRampRe = 0.0, lastRampIm = 0.0;  // of the block before
+    };
+    struct Pass {
+        double logLikelihood = 0.0, slope = 0.0, curvature = 0.0;
+    };
+
+    void EndBlock();
+    // The log-likelihood of blocks [first, BlockCount) if the pipe were `offset` Hz off and
+    // the room's tail `tail` times the direct sound's energy; or, with `derivatives`, only
+    // its first two derivatives in the offset (up to the terms that do not depend on it).
+    Pass Likelihood(double offset, double tail, std::size_t first, const bool* counted, bool derivatives) const;
+    const double* Block(std::size_t b) const { return Blocks + (b % RingBlocks) * 2 * MaxHarmonics; }
+
+    static constexpr std::size_t RingBlocks = 512;
+    double Rate;
+    double Fundamental = 0.0;
+    int Harmonics = 0;
+    double BlockLength = 0.0;  // samples
+    double Filled = 0.0;  // samples of the current block
+    bool Splitting = false;  // the next sample ends the current block
+    double Share = 1.0;  // of the next sample in the current block
+    double Place = 0.0;  // of the next sample in the current block, 0 to 1
+    bool HaveLast = false;
+    Sums Harmonic[MaxHarmonics];
+    double FinishedRe[MaxHarmonics] = {}, FinishedIm[MaxHarmonics] = {};
+    std::size_t SampleCount = 0;  // since the start
+    std::size_t BlockCount = 0;  // since the start
+    double* Blocks;  // a row per block: every harmonic's real parts, then its imaginary parts
+    double* Fill;  // of each block since the onset: the share of the tail heard by then
+    double* Power;  // each harmonic's direct sound, for the likelihood
+    double* Noise;  // on each harmonic's triangles
+    double Tail = 0.25;  // the room's energy against the direct sound's, as last found
+    int SinceProfile = 0;
+};
