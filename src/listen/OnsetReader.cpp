@@ -7,9 +7,10 @@
 namespace {
 
 constexpr double ShortestBlock = 0.004;  // seconds: whole periods of the fundamental at least this long
-// The room the walk's steps fade with. The likelihood depends on it far less than on how
-// loud the room is, which is found from the sound: a room of RT60 2 s read as 1 s or 4 s
-// gave much the same half-second figures.
+// The room the walk's steps fade with. The likelihood depends on it less than on how loud
+// the room is, which is found from the sound: a room of RT60 2 s read as 1 s or 4 s moved
+// the half-second figures by up to 0.06 cent, and in rooms of 1 s and 5 s read as 2 s flue
+// and flute pipes were still read closer than by the line (a reed in the dry room less so).
 constexpr double AssumedRt60 = 2.0;
 // The pipe's speech, whose own pitch is not yet the pipe's, is left out.
 constexpr double Attack = 0.02;  // seconds
