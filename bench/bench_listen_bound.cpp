@@ -13,6 +13,7 @@
 // cents = 1200 log2(1 + error / F).
 #include "ListenCases.h"
 #include "PipeSynth.h"
+#include "listen/RoomWalkFilter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,50 +126,24 @@ HarmonicFit Fit(int k, const std::vector<double>& times, double tailEnergy, doub
 }
 
 // The log-likelihood of one harmonic's complex samples z (direct sound 1, mixed down by the
-// true pitch) if the pitch were `offset` Hz of the fundamental off, with its first two
-// derivatives in the offset. Harmonic k is the direct sound times 1 + R(t), R the room's
-// part heard so far, a complex random walk whose steps fade with the tail, plus the noise:
-// a Kalman filter over the walk, its start left free (the direct sound's phase is not
-// told), gives the likelihood exactly. Unlike the phase the samples are linear in the room's
-// part, so a harmonic the room nearly cancels counts for as little as it holds.
-struct Likelihood {
-    double value = 0.0, slope = 0.0, curvature = 0.0;
-};
-
-Likelihood RoomLikelihood(const std::vector<std::complex<double>>& z, const std::vector<double>& times, int k,
-                          double offset, double tailEnergy, double jitter)
+// true pitch) if the pitch were `offset` Hz of the fundamental off, or its first two
+// derivatives in the offset: the meter's onset reader's filter, told the room's walk.
+// Unlike the phase the samples are linear in the room's part, so a harmonic the room nearly
+// cancels counts for as little as it holds.
+RoomWalkFilter RoomLikelihood(const std::vector<std::complex<double>>& z, const std::vector<double>& times, int k,
+                              double offset, double tailEnergy, double jitter, bool derivatives)
 {
     const double decay = Rt60 / (3.0 * std::log(10.0));
     const auto heard = [&](double t) {
         return t <= RoomPreDelaySeconds ? 0.0 : tailEnergy * (1.0 - std::exp(-2.0 * (t - RoomPreDelaySeconds) / decay));
     };
-    const double noise = 2.0 * jitter;  // complex; jitter is a quadrature's
     const double w = 2.0 * M_PI * k;
-    Likelihood l;
-    std::complex<double> s, s1, s2;  // the walk's estimate, and its derivatives in the offset
-    double p = noise;
+    RoomWalkFilter walk(2.0 * jitter, derivatives);  // complex noise; jitter is a quadrature's
     for (std::size_t i = 0; i < z.size(); ++i) {
         const double t = times[i] - times[0];
-        const std::complex<double> y = z[i] * std::polar(1.0, -w * offset * t);
-        const std::complex<double> y1 = std::complex<double>(0.0, -w * t) * y, y2 = -(w * t) * (w * t) * y;
-        if (i == 0) {
-            s = y;
-            s1 = y1;
-            s2 = y2;
-            continue;
-        }
-        const double predicted = p + heard(times[i]) - heard(times[i - 1]);
-        const double f = predicted + noise, gain = predicted / f;
-        const std::complex<double> v = y - s, v1 = y1 - s1, v2 = y2 - s2;
-        l.value -= std::norm(v) / f;
-        l.slope -= 2.0 * std::real(std::conj(v) * v1) / f;
-        l.curvature -= 2.0 * (std::norm(v1) + std::real(std::conj(v) * v2)) / f;
-        s += gain * v;
-        s1 += gain * v1;
-        s2 += gain * v2;
-        p = (1.0 - gain) * predicted;
+        walk.Add(z[i] * std::polar(1.0, -w * offset * t), -w * t, i ? heard(times[i]) - heard(times[i - 1]) : 0.0);
     }
-    return l;
+    return walk;
 }
 
 struct FundamentalErrors {
@@ -251,27 +226,31 @@ FundamentalErrors Errors(PipeKind kind, double seconds, double directToReverbDb,
         errors.estimator.push_back(estimate / combined);
         errors.bound.push_back(boundHz * gauss(rng));
         // The most likely offset: the best of a grid about the phase estimate, then Newton.
-        const auto total = [&](double offset) {
-            Likelihood sum;
+        struct Sum {
+            double value = 0.0, slope = 0.0, curvature = 0.0;
+        };
+        const auto total = [&](double offset, bool derivatives) {
+            Sum sum;
             for (std::size_t f = 0; f < fits.size(); ++f) {
-                const Likelihood l = RoomLikelihood(samples[f], times, fits[f].k, offset, tailEnergy, jitters[f]);
-                sum.value += l.value;
-                sum.slope += l.slope;
-                sum.curvature += l.curvature;
+                const RoomWalkFilter l =
+                    RoomLikelihood(samples[f], times, fits[f].k, offset, tailEnergy, jitters[f], derivatives);
+                sum.value += l.LogLikelihood;
+                sum.slope += l.Slope;
+                sum.curvature += l.Curvature;
             }
             return sum;
         };
         double best = errors.estimator.back(), bestValue = -INFINITY;
         for (int i = -16; i <= 16; ++i) {
             const double offset = errors.estimator.back() + 0.5 * boundHz * i;
-            const double value = total(offset).value;
+            const double value = total(offset, false).value;
             if (value > bestValue) {
                 bestValue = value;
                 best = offset;
             }
         }
         for (int i = 0; i < 3; ++i) {
-            const Likelihood l = total(best);
+            const Sum l = total(best, true);
             if (l.curvature < 0.0)
                 best = std::clamp(best - l.slope / l.curvature, best - boundHz, best + boundHz);
         }

@@ -1,5 +1,7 @@
 #include "listen/OnsetReader.h"
 
+#include "listen/RoomWalkFilter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -89,36 +91,17 @@ OnsetReader::Pass OnsetReader::Likelihood(double offset, double tail, std::size_
         const double direct = Power[j] / (1.0 + tail * present), noise = Noise[j];
         const double w = 2.0 * M_PI * (j + 1);
         const Complex turn = std::polar(1.0, -w * offset * blockSeconds);
-        Complex rotation = 1.0, s, s1, s2;  // the walk's estimate, and its derivatives in the offset
-        double p = noise;
+        Complex rotation = 1.0;
+        RoomWalkFilter walk(noise, derivatives);
         for (std::size_t b = first; b < BlockCount; ++b, rotation *= turn) {
             const double* block = Block(b);
+            const double step = b == first ? 0.0 : direct * tail * (Fill[b - first] - Fill[b - first - 1]);
             const double t = double(b - first) * blockSeconds;
-            const Complex y = Complex(block[j], block[MaxHarmonics + j]) * rotation;
-            if (b == first) {
-                s = y;
-                if (derivatives) {
-                    s1 = Complex(0.0, -w * t) * y;
-                    s2 = -(w * t) * (w * t) * y;
-                }
-                continue;
-            }
-            const double predicted = p + direct * tail * (Fill[b - first] - Fill[b - first - 1]);
-            const double f = predicted + noise, gain = predicted / f;
-            const Complex v = y - s;
-            s += gain * v;
-            p = (1.0 - gain) * predicted;
-            if (!derivatives) {
-                r.logLikelihood -= std::norm(v) / f + std::log(f);
-                continue;
-            }
-            const Complex y1 = Complex(0.0, -w * t) * y, y2 = -(w * t) * (w * t) * y;
-            const Complex v1 = y1 - s1, v2 = y2 - s2;
-            r.slope -= 2.0 * std::real(std::conj(v) * v1) / f;
-            r.curvature -= 2.0 * (std::norm(v1) + std::real(std::conj(v) * v2)) / f;
-            s1 += gain * v1;
-            s2 += gain * v2;
+            walk.Add(Complex(block[j], block[MaxHarmonics + j]) * rotation, -w * t, step);
         }
+        r.logLikelihood += walk.LogLikelihood;
+        r.slope += walk.Slope;
+        r.curvature += walk.Curvature;
     }
     return r;
 }
@@ -143,10 +126,19 @@ double OnsetReader::Offset(double guess, std::size_t withinSamples, const bool* 
     };
     const auto lateBlocks = std::max<std::size_t>(1, std::size_t(std::lround(LateSeconds * Rate / BlockLength)));
     const std::size_t late = std::max(from, BlockCount - std::min(BlockCount, lateBlocks));
-    double lateMean = 0.0;
-    for (std::size_t b = late; b < BlockCount; ++b)
-        lateMean += power(b);
-    lateMean /= double(BlockCount - late);
+    // Each harmonic's power over the last tenth of a second, of which the noise is taken below.
+    double lateMean = 0.0, strongest = 0.0;
+    for (int j = 0; j < Harmonics; ++j) {
+        double sum = 0.0;
+        for (std::size_t b = late; b < BlockCount; ++b) {
+            const double* block = Block(b);
+            sum += block[j] * block[j] + block[MaxHarmonics + j] * block[MaxHarmonics + j];
+        }
+        Power[j] = sum / double(BlockCount - late);
+        strongest = std::max(strongest, Power[j]);
+        if (counted[j])
+            lateMean += Power[j];
+    }
     std::size_t onset = from;
     while (onset + 1 < BlockCount && power(onset) < OnsetShare * lateMean)
         ++onset;
@@ -161,16 +153,6 @@ double OnsetReader::Offset(double guess, std::size_t withinSamples, const bool* 
     for (std::size_t b = first; b < BlockCount; ++b)
         Fill[b - first] = 1.0 - std::exp(-2.0 * (double(b) * BlockLength - onsetAt) / Rate / decay);
     const double white = TriangleNoise * noiseVariance / BlockLength;
-    double strongest = 0.0;
-    for (int j = 0; j < Harmonics; ++j) {
-        double sum = 0.0;
-        for (std::size_t b = late; b < BlockCount; ++b) {
-            const double* block = Block(b);
-            sum += block[j] * block[j] + block[MaxHarmonics + j] * block[MaxHarmonics + j];
-        }
-        Power[j] = sum / double(BlockCount - late);
-        strongest = std::max(strongest, Power[j]);
-    }
     for (int j = 0; j < Harmonics; ++j) {
         Noise[j] = white + Leak * strongest;
         Power[j] = std::max(Power[j] - Noise[j], Noise[j]);
