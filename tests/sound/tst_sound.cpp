@@ -266,6 +266,23 @@ class TestSound : public QObject {
                          Clock::now() + within);
     }
 
+    // A window's first tone opens a stream of the window's own format. On a busy
+    // machine that may take a while; a failure says which link broke.
+    bool WindowSounds(const Window& w, int level, QString& why)
+    {
+        if (Sounds(level, 5s))
+            return true;
+        const std::vector<std::int16_t> heard = Recorder->Samples(0, Recorder->Frames());
+        const MonitorRecorder::ServerStream stream = Recorder->FindStream("Velmo");
+        why = QString("no tone: image of %1 bytes, %2 frames recorded, loudest %3, stream %4, problem \"%5\"")
+                  .arg(w.Image().size())
+                  .arg(heard.size())
+                  .arg(MaxAbs(heard))
+                  .arg(stream.Found ? QString::number(stream.Index) : QString("not found"))
+                  .arg(QString::fromStdString(Player->Problem()));
+        return false;
+    }
+
     // The server's view of the program's stream, once it has one.
     MonitorRecorder::ServerStream ServerStream()
     {
@@ -620,7 +637,8 @@ private slots:
         Window w;
         w.ClickKey(33);
         // The window's own format opens a stream of its own: find that one.
-        QVERIFY(Sounds(5000));
+        QString why;
+        QVERIFY2(WindowSounds(w, 5000, why), qPrintable(why));
         const MonitorRecorder::ServerStream stream = ServerStream();
         QVERIFY(stream.Found);
         QSignalSpy changes(Player.get(), &SoundPlayer::VolumeChanged);
@@ -640,7 +658,8 @@ private slots:
     {
         Window w;
         w.ClickKey(33);
-        QVERIFY(Sounds(5000));
+        QString why;
+        QVERIFY2(WindowSounds(w, 5000, why), qPrintable(why));
         QVERIFY(w.ShowsNoProblem());
 
         Frozen frozen;
@@ -688,7 +707,8 @@ private slots:
             QSKIP("VELMO_TEST_PULSE_CMD or PULSE_RUNTIME_PATH is not set");
         Window w;
         w.ClickKey(0);
-        QVERIFY(Sounds(16384));
+        QString why;
+        QVERIFY2(WindowSounds(w, 16384, why), qPrintable(why));
 
         QSignalSpy told(Player.get(), &SoundPlayer::Diagnostic);
         Recorder.reset();
