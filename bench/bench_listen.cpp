@@ -146,19 +146,25 @@ void Accuracy(double directToReverbDb, bool quick)
     }
 }
 
-// Listening to a sounding pipe: the time per second of input.
+// Listening to a sounding pipe: the time per second of input. The seconds follow each other
+// through a longer stretch: the seam where it starts again is a jump of the phase, which the
+// meter takes for a move of the pipe.
 void BM_ListenSecond(benchmark::State& state)
 {
     const double target = EqualKeyFrequency(int(state.range(0)));
     PipeScene s;
     s.voices = {{PipeKind::Reed, WithCents(target, 4.0)}};
-    s.seconds = 1.0;
+    s.soundingBefore = 3.0;
+    s.seconds = 20.0;
     const std::vector<float> samples = RenderPipes(s);
+    const auto second = std::size_t(Rate);
     PitchMeter meter(Rate);
     meter.SetTarget(target);
+    std::size_t from = 0;
     for (auto _ : state) {
-        for (std::size_t at = 0; at + 480 <= samples.size(); at += 480)
+        for (std::size_t at = from; at < from + second; at += 480)
             meter.Feed(samples.data() + at, 480);
+        from = (from + second) % samples.size();
         benchmark::DoNotOptimize(meter.Current().cents);
     }
     state.counters["cpu_share"] =
@@ -185,10 +191,40 @@ void BM_ListenOnset(benchmark::State& state)
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// A sounding pipe moved by 8 cents: the second after the move, in which the move is noticed
+// and read past the old pitch the room still rings with.
+void BM_ListenMove(benchmark::State& state)
+{
+    const double target = EqualKeyFrequency(int(state.range(0)));
+    constexpr double Before = 0.8;
+    PipeScene s;
+    s.voices = {{PipeKind::StoppedFlute, WithCents(target, -4.0)}};
+    s.voices[0].changeAt = Before;
+    s.voices[0].frequencyAfter = WithCents(target, 4.0);
+    s.soundingBefore = 3.0;
+    s.seconds = Before + 1.0;
+    const std::vector<float> samples = RenderPipes(s);
+    const auto moved = std::size_t(Before * Rate);
+    PitchMeter meter(Rate);
+    for (auto _ : state) {
+        state.PauseTiming();
+        meter.SetTarget(target);
+        for (std::size_t at = 0; at + 480 <= moved; at += 480)
+            meter.Feed(samples.data() + at, 480);
+        state.ResumeTiming();
+        for (std::size_t at = moved; at + 480 <= samples.size(); at += 480)
+            meter.Feed(samples.data() + at, 480);
+        benchmark::DoNotOptimize(meter.Current().cents);
+    }
+    state.counters["cpu_share"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }
 
 BENCHMARK(BM_ListenSecond)->Arg(0)->Arg(33)->Arg(55)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListenOnset)->Arg(0)->Arg(33)->Arg(55)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListenMove)->Arg(0)->Arg(33)->Arg(55)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

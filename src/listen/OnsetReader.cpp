@@ -32,6 +32,27 @@ constexpr double TriangleNoise = 2.0 / 3.0;
 // other noise a channel between a stopped flute's harmonics held nothing else, at a frequency
 // of its own, and pulled a clean 16' C 30 cents sharp by 2 cents.
 constexpr double Leak = 1e-5;
+// After a move: the move is looked for this long before it was noticed, the steady sound
+// before it taken over this long before that.
+constexpr double MoveSearch = 0.12;  // seconds
+constexpr double MoveBefore = 0.1;
+constexpr std::size_t FewestAfterMove = 2;  // blocks
+constexpr int ShiftSteps = 4;  // places of the move tried within each block
+// The old tail's power against the harmonic's before the move, dB, the likeliest of these.
+constexpr double LeastOldTail = -15.0, MostOldTail = 18.0;
+constexpr int MoveProfileEvery = 3;  // readings between looks for the move's moment and the tails
+constexpr int FirstIterations = 4, MoveIterations = 2;  // Newton's; later ones start from the last reading
+// The likelihood's peak is about 1/(k T) wide for harmonic k heard T seconds after the
+// move; its curvature is taken over a small share of that.
+constexpr double CurvatureSpan = 0.05;
+// The room's tail is not quite the model's (the wind swells it with the pipe, its start is
+// late, it turns within a block): a small share of each harmonic's power counts as noise.
+// Without it a harmonic whose direct sound the room all but cancels leant on the model
+// hardest and pulled the reading back towards the old pitch.
+constexpr double Unmodelled = 3e-3;
+constexpr double MoveEvidence = 10.0;  // log-likelihood the move must gain over staying put
+constexpr double Overshoot = 3e-4;  // of the fundamental: half a cent
+constexpr double Knock = 30.0;  // a block this many times the variance expected is not the pipe's
 
 }
 
@@ -40,12 +61,16 @@ OnsetReader::OnsetReader(double sampleRate)
       Blocks(new double[RingBlocks * 2 * MaxHarmonics]()),
       Fill(new double[RingBlocks]()),
       Power(new double[MaxHarmonics]()),
-      Noise(new double[MaxHarmonics]())
+      Noise(new double[MaxHarmonics]()),
+      MovePrefix(new double[RingBlocks * 3 * MaxHarmonics]()),
+      MovePower(new double[MaxHarmonics]())
 {
 }
 
 OnsetReader::~OnsetReader()
 {
+    delete[] MovePower;
+    delete[] MovePrefix;
     delete[] Noise;
     delete[] Power;
     delete[] Fill;
@@ -66,6 +91,7 @@ void OnsetReader::Start(double fundamental, int harmonics)
     SampleCount = 0;
     BlockCount = 0;
     SinceProfile = 0;
+    MoveKnown = false;
 }
 
 void OnsetReader::EndBlock()
@@ -179,4 +205,209 @@ double OnsetReader::Offset(double guess, std::size_t withinSamples, const bool* 
         offset += std::clamp(-r.slope / r.curvature, -MaxStep * Fundamental, MaxStep * Fundamental);
     }
     return offset;
+}
+
+void OnsetReader::Moved(double before)
+{
+    MoveKnown = BlockLength > 0.0;
+    Before = before;
+    MovedAt = SampleCount;
+    MoveOffset = NAN;
+    SinceMoveProfile = 0;
+    std::fill(std::begin(MoveTails), std::end(MoveTails), 0.25);
+}
+
+double OnsetReader::SinceMoved() const
+{
+    return MoveKnown ? double(SampleCount - MovedAt) / Rate : INFINITY;
+}
+
+double OnsetReader::MoveLikelihood(double offset, std::size_t at, double shift, const double* tails,
+                                   const bool* counted, double* each) const
+{
+    using Complex = std::complex<double>;
+    const double blockSeconds = BlockLength / Rate;
+    const double decay = AssumedRt60 / (3.0 * std::log(10.0));
+    const std::size_t n = at - MoveFrom + 1;
+    const double* prefix = MovePrefix + (at - MoveFrom) * 3 * MaxHarmonics;
+    double l = 0.0;
+    for (int j = 0; j < Harmonics; ++j) {
+        if (!counted[j])
+            continue;
+        const double w = 2.0 * M_PI * (j + 1), noise = Noise[j];
+        // Before the move: one constant sound under the noise, its level left free.
+        const Complex sum(prefix[j], prefix[MaxHarmonics + j]);
+        const Complex mean = sum / double(n);
+        const double scatter = std::max(0.0, prefix[2 * MaxHarmonics + j] - double(n) * std::norm(mean));
+        double lj = -scatter / noise - double(n - 1) * std::log(noise) - std::log(double(n));
+        // From the move on, in the frame of the new pitch from the move's moment: the part
+        // already at the new pitch (the direct sound and the taps the new sound has reached)
+        // plus the old tail, which turns against it and fades.
+        const double t = (double(at) + shift) * blockSeconds;
+        Complex a = mean * std::polar(1.0, w * Before * t), b = 0.0;
+        const double v0 = tails[j] * MovePower[j];
+        double p11 = v0 + noise / double(n), p22 = v0;
+        Complex p12 = -v0;
+        const Complex turn = std::polar(1.0, -w * offset * blockSeconds);
+        const Complex apart = std::polar(1.0, -w * (offset - Before) * blockSeconds);
+        // To the first block wholly after the move.
+        const double first = 1.0 - shift;
+        Complex rotation = std::polar(1.0, -w * offset * first * blockSeconds), r = 1.0;
+        const Complex firstApart = std::polar(1.0, -w * (offset - Before) * first * blockSeconds);
+        double remaining = v0;  // the old tail's variance
+        for (std::size_t blk = at + 1; blk < BlockCount; ++blk, rotation *= turn) {
+            // The taps reached since the block before leave the old tail for the new pitch.
+            const double span = blk == at + 1 ? first : 1.0;
+            const double fade = std::exp(-2.0 * span * blockSeconds / decay);
+            const Complex step = blk == at + 1 ? firstApart : apart;
+            const Complex middle = r * std::sqrt(step);
+            remaining *= fade;
+            const double q = remaining * (1.0 - fade);
+            const Complex c = middle * (1.0 - fade);
+            a += c * b;
+            b *= fade;
+            const double n11 = p11 + std::norm(c) * p22 + 2.0 * std::real(std::conj(c) * p12) + q;
+            const Complex n12 = fade * p12 + c * fade * p22 - middle * q;
+            p22 = fade * fade * p22 + q;
+            p11 = n11;
+            p12 = n12;
+            r *= step;
+
+            const double* block = Block(blk);
+            const Complex y = Complex(block[j], block[MaxHarmonics + j]) * rotation;
+            const Complex v = y - (a + r * b);
+            const double f = p11 + p22 + 2.0 * std::real(std::conj(r) * p12) + noise;
+            // A knock on the case, all harmonics at once, is no part of the pipe's sound: its
+            // blocks are left out, at a cost that keeps the likelihoods of all pitches comparable.
+            if (std::norm(v) > Knock * f) {
+                lj -= Knock + std::log(f);
+                continue;
+            }
+            const Complex k1 = (p11 + std::conj(r) * p12) / f, k2 = (std::conj(p12) + std::conj(r) * p22) / f;
+            a += k1 * v;
+            b += k2 * v;
+            p11 -= std::norm(k1) * f;
+            p22 -= std::norm(k2) * f;
+            p12 -= k1 * std::conj(k2) * f;
+            lj -= std::norm(v) / f + std::log(f);
+        }
+        if (each)
+            each[j] = lj;
+        l += lj;
+    }
+    return l;
+}
+
+double OnsetReader::AfterMove(double guess, const bool* counted, double noiseVariance)
+{
+    if (!MoveKnown)
+        return guess;
+    const double blockSeconds = BlockLength / Rate;
+    const auto noticed = std::size_t(double(MovedAt) / BlockLength);
+    const auto search = std::size_t(std::ceil(MoveSearch / blockSeconds));
+    const auto before = std::max(FewestBlocks, std::size_t(std::ceil(MoveBefore / blockSeconds)));
+    const std::size_t oldest = std::max<std::size_t>(1, BlockCount > RingBlocks ? BlockCount - RingBlocks + 1 : 0);
+    if (noticed < oldest + before + search || BlockCount < noticed + FewestAfterMove)
+        return guess;
+    const std::size_t lo = noticed - search, hi = std::min(noticed, BlockCount - 1 - FewestAfterMove);
+    MoveFrom = lo - before;
+
+    int highest = 0;
+    for (int j = 0; j < Harmonics; ++j)
+        if (counted[j])
+            highest = j + 1;
+    if (highest == 0)
+        return guess;
+    // Each harmonic turned back by the pitch before the move, summed from MoveFrom.
+    const double w0 = 2.0 * M_PI * Before * blockSeconds;
+    double sums[3 * MaxHarmonics] = {};
+    for (std::size_t b = MoveFrom; b <= hi; ++b) {
+        const double* block = Block(b);
+        double* row = MovePrefix + (b - MoveFrom) * 3 * MaxHarmonics;
+        for (int j = 0; j < Harmonics; ++j) {
+            const std::complex<double> y =
+                std::complex<double>(block[j], block[MaxHarmonics + j]) * std::polar(1.0, -w0 * (j + 1) * double(b));
+            sums[j] += y.real();
+            sums[MaxHarmonics + j] += y.imag();
+            sums[2 * MaxHarmonics + j] += std::norm(y);
+            row[j] = sums[j];
+            row[MaxHarmonics + j] = sums[MaxHarmonics + j];
+            row[2 * MaxHarmonics + j] = sums[2 * MaxHarmonics + j];
+        }
+    }
+    // The sound before the move, from the blocks surely before it.
+    const double* steady = MovePrefix + (lo - 1 - MoveFrom) * 3 * MaxHarmonics;
+    double strongest = 0.0;
+    for (int j = 0; j < Harmonics; ++j) {
+        MovePower[j] = steady[2 * MaxHarmonics + j] / double(lo - MoveFrom);
+        strongest = std::max(strongest, MovePower[j]);
+    }
+    const double white = TriangleNoise * noiseVariance / BlockLength;
+    for (int j = 0; j < Harmonics; ++j) {
+        Noise[j] = white + Leak * strongest + Unmodelled * MovePower[j];
+        MovePower[j] = std::max(MovePower[j] - Noise[j], Noise[j]);
+    }
+
+    MoveBlock = std::clamp(MoveBlock, lo, hi);
+    const bool first = !std::isfinite(MoveOffset);
+    double offset = first ? guess : MoveOffset;
+    if (SinceMoveProfile-- <= 0) {
+        SinceMoveProfile = MoveProfileEvery - 1;
+        if (!first && MoveLikelihood(guess, MoveBlock, MoveShift, MoveTails, counted) >
+                          MoveLikelihood(offset, MoveBlock, MoveShift, MoveTails, counted))
+            offset = guess;
+        // The moment of the move, everywhere it may lie at first, near where it was found later.
+        const std::size_t from = first ? lo : std::max(lo, MoveBlock - std::min(MoveBlock, std::size_t(1)));
+        const std::size_t to = first ? hi : std::min(hi, MoveBlock + 1);
+        double best = -INFINITY;
+        for (std::size_t at = from; at <= to; ++at)
+            for (int i = 0; i < ShiftSteps; ++i) {
+                const double shift = (double(i) + 0.5) / ShiftSteps - 0.5;
+                const double l = MoveLikelihood(offset, at, shift, MoveTails, counted);
+                if (l > best) {
+                    best = l;
+                    MoveBlock = at;
+                    MoveShift = shift;
+                }
+            }
+        // Each harmonic's old tail on its own: the room may have all but cancelled a
+        // harmonic's direct sound before the move, and then holds most of what was heard.
+        double bestEach[MaxHarmonics], each[MaxHarmonics], tails[MaxHarmonics];
+        std::fill(bestEach, bestEach + MaxHarmonics, -INFINITY);
+        for (double db = LeastOldTail; db <= MostOldTail; db += RoomStep) {
+            std::fill(tails, tails + MaxHarmonics, std::pow(10.0, db / 10.0));
+            MoveLikelihood(offset, MoveBlock, MoveShift, tails, counted, each);
+            for (int j = 0; j < Harmonics; ++j)
+                if (counted[j] && each[j] > bestEach[j]) {
+                    bestEach[j] = each[j];
+                    MoveTails[j] = tails[j];
+                }
+        }
+    }
+    const double heard = double(BlockCount - 1 - MoveBlock) * blockSeconds;
+    const double h = CurvatureSpan / (highest * heard);
+    double l0 = 0.0;
+    for (int i = 0; i < (first ? FirstIterations : MoveIterations); ++i) {
+        l0 = MoveLikelihood(offset, MoveBlock, MoveShift, MoveTails, counted);
+        const double up = MoveLikelihood(offset + h, MoveBlock, MoveShift, MoveTails, counted);
+        const double down = MoveLikelihood(offset - h, MoveBlock, MoveShift, MoveTails, counted);
+        const double slope = (up - down) / (2.0 * h), curvature = (up - 2.0 * l0 + down) / (h * h);
+        const double limit = MaxStep * Fundamental;
+        const double step =
+            curvature < 0.0 ? std::clamp(-slope / curvature, -limit, limit) : (slope > 0.0 ? 4.0 * h : -4.0 * h);
+        offset += step;
+    }
+    MoveOffset = offset;
+    // A restart of the line may come of the room's ringing alone, with no move: then no
+    // moved pitch explains the sound much better than the old one, and with few blocks after
+    // the supposed move any pitch would do. Judged as the moment is looked for.
+    if (SinceMoveProfile == MoveProfileEvery - 1)
+        MoveSupported = l0 - MoveLikelihood(Before, MoveBlock, MoveShift, MoveTails, counted) >= MoveEvidence;
+    if (!MoveSupported)
+        return guess;
+    // The room holds the other reading back towards the old pitch, never beyond the new one
+    // by much more than it has moved: what lies further (a knock on the case mistaken for the
+    // move, say) is no reading of the pipe.
+    const double reach = std::fabs(guess - Before) + Overshoot * Fundamental;
+    return std::clamp(offset, guess - reach, guess + reach);
 }

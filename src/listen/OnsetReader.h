@@ -13,7 +13,9 @@
 // periods of the fundamental long: their zeros are double at every harmonic, so a pipe well
 // off the key leaks little into its neighbours' blocks, and unlike a low-pass there is
 // nothing to settle after the onset.
-// Threading: one thread at a time; Add, Next and Offset neither allocate nor lock.
+// After the pipe is moved it reads the same way past the old pitch the room still rings
+// with (AfterMove).
+// Threading: one thread at a time; Add, Next, Offset and AfterMove neither allocate nor lock.
 class OnsetReader {
 public:
     static constexpr int MaxHarmonics = 12;
@@ -76,6 +78,18 @@ public:
     // white noise, per sample.
     double Offset(double guess, std::size_t withinSamples, const bool* counted, double noiseVariance);
 
+    // The pipe was just noticed to have moved from `before` Hz off: from here AfterMove reads
+    // the time since.
+    void Moved(double before);
+    // Seconds since Moved; infinite before it, or once the reader was started anew.
+    double SinceMoved() const;
+    // The offset in Hz that makes the blocks around the move most likely: before it the pipe
+    // sounded steadily at `before`, the room with it; at the move, looked for within the
+    // tenth of a second before it was noticed, the direct sound takes the new pitch at
+    // once, while the room's tail still rings with the old one, fading as the reverberation
+    // does, and takes the new one tap by tap. Arguments as for Offset.
+    double AfterMove(double guess, const bool* counted, double noiseVariance);
+
 private:
     struct Sums {
         double re = 0.0, im = 0.0;  // over the current block
@@ -87,6 +101,11 @@ private:
     };
 
     void EndBlock();
+    // AfterMove's log-likelihood if the pipe moved `shift` blocks after the centre of block
+    // `at` to `offset` Hz off, each harmonic j's old tail tails[j] times its power before the
+    // move (MovePrefix holds the blocks before); each[j], if given, gets harmonic j's share.
+    double MoveLikelihood(double offset, std::size_t at, double shift, const double* tails, const bool* counted,
+                          double* each = nullptr) const;
     // The log-likelihood of blocks [first, BlockCount) if the pipe were `offset` Hz off and
     // the room's tail `tail` times the direct sound's energy; or, with `derivatives`, only
     // its first two derivatives in the offset (up to the terms that do not depend on it).
@@ -113,4 +132,19 @@ private:
     double* Noise;  // on each harmonic's triangles
     double Tail = 0.25;  // the room's energy against the direct sound's, as last found
     int SinceProfile = 0;
+    // Since the pipe was last moved:
+    bool MoveKnown = false;
+    double Before = 0.0;  // Hz off before the move
+    std::size_t MovedAt = 0;  // the sample at which it was noticed
+    std::size_t MoveFrom = 0;  // the first block AfterMove reads
+    std::size_t MoveBlock = 0;  // the block at which it moved, as last found, ...
+    double MoveShift = 0.0;  // ... and where in it, in blocks from its centre
+    double MoveTails[MaxHarmonics] = {};  // each harmonic's old tail against its power before the move
+    double MoveOffset = 0.0;  // the last reading
+    bool MoveSupported = false;  // the sound has shown the move
+    int SinceMoveProfile = 0;
+    // From MoveFrom on, each harmonic's blocks turned back by `Before` (complex), summed,
+    // and their power summed: a row of MaxHarmonics per block.
+    double* MovePrefix;
+    double* MovePower;  // each harmonic's direct sound before the move
 };

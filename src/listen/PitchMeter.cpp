@@ -112,6 +112,10 @@ constexpr double WanderTrust = 0.7;
 // the stretch, and the line's from the end, between them a mix moving from the one to the other.
 constexpr double OnsetReaderHandOver = 1.0;  // seconds
 constexpr double OnsetReaderEnd = 1.5;
+// After the pipe was moved, the same from the moment the move was noticed.
+constexpr double MoveReaderHandOver = 0.3;
+constexpr double MoveReaderEnd = 0.6;
+constexpr double MoveReaderRearm = 1.0;
 
 double CentsOf(double ratio)
 {
@@ -626,6 +630,11 @@ void PitchMeter::Update()
     const double bar = std::max(MinRunaway, 4.0 * Wander);
     if (Settled > shortCount && std::fabs(whole.endResidual) > bar) {
         if (++Departures >= 2) {
+            // From the reading a tenth of a second ago, before the pipe began to move. While
+            // the room still rings with the move before, the reading may wander enough to
+            // restart the line; only a later one is taken for another move.
+            if (Onset.SinceMoved() >= MoveReaderRearm && Result.valid && RecentCount == HeldReadings)
+                Onset.Moved(f * (std::exp2(RecentCents[RecentPos] / 1200.0) - 1.0));
             Settled = std::min(Settled, std::size_t(Restart * phaseRate));
             StretchAge = Settled;
             StretchSettle = 0;
@@ -653,16 +662,22 @@ void PitchMeter::Update()
         WanderAge = WanderUpdates;  // a new stretch: measure as soon as it is long enough
     // While the room fills after the pipe started, its phase wanders most; the likelihood of
     // the harmonics' complex sound reads it far closer, and hands over to the line in time.
-    const double age = double(StretchAge) / phaseRate;
-    if (FillingRoom && OnsetStretch && age < OnsetReaderEnd) {
+    // So does it after the pipe was moved, while the room still rings with the old pitch.
+    const double age = double(StretchAge) / phaseRate, moved = Onset.SinceMoved();
+    const bool atOnset = FillingRoom && OnsetStretch && age < OnsetReaderEnd;
+    const bool afterMove = !OnsetStretch && moved < MoveReaderEnd;
+    if (atOnset || afterMove) {
         bool counted[MaxHarmonics] = {};
         const double noise = NoiseGate * ChannelNoise();
         for (int j = 0; j < ChannelCount; ++j)
             counted[j] = Channels[j].power > noise;
-        const double read = Onset.Offset(slope * phaseRate, StretchAge * Hop, counted, Finder.NoiseVariance());
+        const double line = slope * phaseRate;
+        const double read = atOnset ? Onset.Offset(line, StretchAge * Hop, counted, Finder.NoiseVariance())
+                                    : Onset.AfterMove(line, counted, Finder.NoiseVariance());
         const double handed =
-            std::clamp((age - OnsetReaderHandOver) / (OnsetReaderEnd - OnsetReaderHandOver), 0.0, 1.0);
-        slope = ((1.0 - handed) * read + handed * slope * phaseRate) / phaseRate;
+            atOnset ? std::clamp((age - OnsetReaderHandOver) / (OnsetReaderEnd - OnsetReaderHandOver), 0.0, 1.0)
+                    : std::clamp((moved - MoveReaderHandOver) / (MoveReaderEnd - MoveReaderHandOver), 0.0, 1.0);
+        slope = ((1.0 - handed) * read + handed * line) / phaseRate;
     }
     const double offset = slope * phaseRate;
     // A reading is shown once the finder has named the relation the channels follow and
@@ -709,8 +724,10 @@ void PitchMeter::Update()
     Result.beatsPerSecond = offset;
     Result.cents = CentsOf(Result.frequency / f);
     const bool held = HeldStill(Result.cents, wasSteady ? StillHeldCents : HeldCents);
+    // The reading after a move closes in on the new pitch by how the room rings, not by the
+    // line's wander: it may hold still before it has arrived (at 16' C by a tenth of the move).
     Result.steady = whole.residual <= MaxSteadyResidual && least >= MinSwellRatio * most &&
-                    disagreement <= MaxSteadyDisagreement && held;
+                    disagreement <= MaxSteadyDisagreement && held && !afterMove;
     Result.centsError = 1200.0 / M_LN2 * reading.slopeError * phaseRate / f;
     Result.window = double(Settled) / phaseRate;
 }

@@ -19,7 +19,9 @@
 // harmonic wanders about its own line, that wander weighs the harmonics' own slopes
 // as well. After a pipe starts within earshot its first second and a half is read by
 // OnsetReader from the harmonics' complex sound instead, which the filling room misleads
-// far less, handing over to the line from the first second on.
+// far less, handing over to the line from the first second on; so is the time after the
+// pipe was moved, while the room still rings with the old pitch, for 0.6 s from when the
+// move is noticed.
 // Swelling and fading power marks beating pipes, and harmonics disagreeing more
 // than one pipe's do a channel drowned in rumble, and a reading still moving (after the
 // pipe was moved) has yet to settle: none of them is steady.

@@ -550,14 +550,26 @@ private slots:
         QTest::addColumn<double>("from");
         QTest::addColumn<double>("to");
         QTest::addColumn<double>("within");
+        QTest::addColumn<double>("directToReverbDb");
+        QTest::addColumn<unsigned>("seed");
+        const auto flue = PipeKind::Principal, flute = PipeKind::StoppedFlute, reed = PipeKind::Reed;
         // The lowest keys need longer: the room's wander of their phase hides a small step.
-        QTest::newRow("C -12 to -4") << PipeKind::Principal << 0 << -12.0 << -4.0 << 0.25;
-        QTest::newRow("c' -3 to +4") << PipeKind::Principal << 24 << -3.0 << 4.0 << 0.15;
-        QTest::newRow("a' +5 to -1") << PipeKind::Principal << 33 << 5.0 << -1.0 << 0.15;
-        QTest::newRow("g''' -20 to +10") << PipeKind::Principal << 55 << -20.0 << 10.0 << 0.15;
+        QTest::newRow("C -12 to -4") << flue << 0 << -12.0 << -4.0 << 0.25 << 6.0 << 7u;
+        QTest::newRow("c' -3 to +4") << flue << 24 << -3.0 << 4.0 << 0.15 << 6.0 << 7u;
+        QTest::newRow("a' +5 to -1") << flue << 33 << 5.0 << -1.0 << 0.15 << 6.0 << 7u;
+        QTest::newRow("g''' -20 to +10") << flue << 55 << -20.0 << 10.0 << 0.15 << 6.0 << 7u;
         // A small step of a low stopped flute leaves the line so slowly that the line's own
         // wander could grow as fast: late, but it must show.
-        QTest::newRow("stopped flute C -30 to -33") << PipeKind::StoppedFlute << 0 << -30.0 << -33.0 << 0.6;
+        QTest::newRow("stopped flute C -30 to -33") << flute << 0 << -30.0 << -33.0 << 0.6 << 6.0 << 7u;
+        // As far from the pipe as the reverberation, the old pitch rings as loud as the
+        // new one sounds: read past it, the reading follows as quickly (the line alone
+        // needed 0.16 to 0.35 s in each of these).
+        QTest::newRow("far: C -12 to -4") << flue << 0 << -12.0 << -4.0 << 0.15 << 0.0 << 7u;
+        QTest::newRow("far: c' -3 to +4") << flue << 24 << -3.0 << 4.0 << 0.15 << 0.0 << 8u;
+        QTest::newRow("far: a' +5 to -1") << flue << 33 << 5.0 << -1.0 << 0.15 << 0.0 << 9u;
+        QTest::newRow("far: stopped flute c' -10 to 0") << flute << 24 << -10.0 << 0.0 << 0.15 << 0.0 << 7u;
+        QTest::newRow("far: reed G +21.1 to +6.1") << reed << 7 << 21.1 << 6.1 << 0.15 << 0.0 << 8u;
+        QTest::newRow("far: reed c -5 to +5") << reed << 12 << -5.0 << 5.0 << 0.15 << 0.0 << 8u;
     }
     void followsAChange()
     {
@@ -566,8 +578,11 @@ private slots:
         QFETCH(double, from);
         QFETCH(double, to);
         QFETCH(double, within);
+        QFETCH(double, directToReverbDb);
+        QFETCH(unsigned, seed);
         const double target = EqualKeyFrequency(key);
-        PipeScene s = Pipe(kind, WithCents(target, from), 2.0);
+        PipeScene s = Pipe(kind, WithCents(target, from), 2.0, seed);
+        s.directToReverbDb = directToReverbDb;
         s.silenceBefore = 0.0;
         s.soundingBefore = 2.0;  // the room is full when the tuner starts to move the pipe
         s.voices[0].changeAt = 1.4;
