@@ -146,6 +146,14 @@ void Accuracy(double directToReverbDb, bool quick)
     }
 }
 
+// Feeds samples [from, to) to the meter in 10 ms pieces, as the capture hands them over.
+void FeedPieces(PitchMeter& meter, const std::vector<float>& samples, std::size_t from, std::size_t to)
+{
+    constexpr std::size_t Piece = 480;
+    for (std::size_t at = from; at + Piece <= to; at += Piece)
+        meter.Feed(samples.data() + at, Piece);
+}
+
 // Listening to a sounding pipe: the time per second of input. The seconds follow each other
 // through a longer stretch: the seam where it starts again is a jump of the phase, which the
 // meter takes for a move of the pipe.
@@ -162,8 +170,7 @@ void BM_ListenSecond(benchmark::State& state)
     meter.SetTarget(target);
     std::size_t from = 0;
     for (auto _ : state) {
-        for (std::size_t at = from; at < from + second; at += 480)
-            meter.Feed(samples.data() + at, 480);
+        FeedPieces(meter, samples, from, from + second);
         from = (from + second) % samples.size();
         benchmark::DoNotOptimize(meter.Current().cents);
     }
@@ -183,8 +190,7 @@ void BM_ListenOnset(benchmark::State& state)
     PitchMeter meter(Rate);
     for (auto _ : state) {
         meter.SetTarget(target);
-        for (std::size_t at = 0; at + 480 <= samples.size(); at += 480)
-            meter.Feed(samples.data() + at, 480);
+        FeedPieces(meter, samples, 0, samples.size());
         benchmark::DoNotOptimize(meter.Current().cents);
     }
     state.counters["cpu_share"] = benchmark::Counter(double(state.iterations()) * s.seconds,
@@ -209,11 +215,9 @@ void BM_ListenMove(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         meter.SetTarget(target);
-        for (std::size_t at = 0; at + 480 <= moved; at += 480)
-            meter.Feed(samples.data() + at, 480);
+        FeedPieces(meter, samples, 0, moved);
         state.ResumeTiming();
-        for (std::size_t at = moved; at + 480 <= samples.size(); at += 480)
-            meter.Feed(samples.data() + at, 480);
+        FeedPieces(meter, samples, moved, samples.size());
         benchmark::DoNotOptimize(meter.Current().cents);
     }
     state.counters["cpu_share"] =

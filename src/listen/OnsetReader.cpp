@@ -62,14 +62,12 @@ OnsetReader::OnsetReader(double sampleRate)
       Fill(new double[RingBlocks]()),
       Power(new double[MaxHarmonics]()),
       Noise(new double[MaxHarmonics]()),
-      MovePrefix(new double[RingBlocks * 3 * MaxHarmonics]()),
-      MovePower(new double[MaxHarmonics]())
+      MovePrefix(new double[RingBlocks * 3 * MaxHarmonics]())
 {
 }
 
 OnsetReader::~OnsetReader()
 {
-    delete[] MovePower;
     delete[] MovePrefix;
     delete[] Noise;
     delete[] Power;
@@ -102,6 +100,15 @@ void OnsetReader::EndBlock()
     ++BlockCount;
     HaveLast = true;
     Filled = 1.0 - Share;
+}
+
+void OnsetReader::TakeNoise(double noiseVariance, double strongest, double unmodelled)
+{
+    const double white = TriangleNoise * noiseVariance / BlockLength;
+    for (int j = 0; j < Harmonics; ++j) {
+        Noise[j] = white + Leak * strongest + unmodelled * Power[j];
+        Power[j] = std::max(Power[j] - Noise[j], Noise[j]);
+    }
 }
 
 OnsetReader::Pass OnsetReader::Likelihood(double offset, double tail, std::size_t first, const bool* counted,
@@ -178,11 +185,7 @@ double OnsetReader::Offset(double guess, std::size_t withinSamples, const bool* 
     const double decay = AssumedRt60 / (3.0 * std::log(10.0));  // of the tail's amplitude, s
     for (std::size_t b = first; b < BlockCount; ++b)
         Fill[b - first] = 1.0 - std::exp(-2.0 * (double(b) * BlockLength - onsetAt) / Rate / decay);
-    const double white = TriangleNoise * noiseVariance / BlockLength;
-    for (int j = 0; j < Harmonics; ++j) {
-        Noise[j] = white + Leak * strongest;
-        Power[j] = std::max(Power[j] - Noise[j], Noise[j]);
-    }
+    TakeNoise(noiseVariance, strongest, 0.0);
 
     if (SinceProfile-- <= 0) {
         SinceProfile = ProfileEvery - 1;
@@ -228,6 +231,10 @@ double OnsetReader::MoveLikelihood(double offset, std::size_t at, double shift, 
     using Complex = std::complex<double>;
     const double blockSeconds = BlockLength / Rate;
     const double decay = AssumedRt60 / (3.0 * std::log(10.0));
+    // To the first block wholly after the move, and from block to block after it.
+    const double first = 1.0 - shift;
+    const double firstFade = std::exp(-2.0 * first * blockSeconds / decay);
+    const double blockFade = std::exp(-2.0 * blockSeconds / decay);
     const std::size_t n = at - MoveFrom + 1;
     const double* prefix = MovePrefix + (at - MoveFrom) * 3 * MaxHarmonics;
     double l = 0.0;
@@ -245,22 +252,21 @@ double OnsetReader::MoveLikelihood(double offset, std::size_t at, double shift, 
         // plus the old tail, which turns against it and fades.
         const double t = (double(at) + shift) * blockSeconds;
         Complex a = mean * std::polar(1.0, w * Before * t), b = 0.0;
-        const double v0 = tails[j] * MovePower[j];
+        const double v0 = tails[j] * Power[j];
         double p11 = v0 + noise / double(n), p22 = v0;
         Complex p12 = -v0;
         const Complex turn = std::polar(1.0, -w * offset * blockSeconds);
         const Complex apart = std::polar(1.0, -w * (offset - Before) * blockSeconds);
-        // To the first block wholly after the move.
-        const double first = 1.0 - shift;
         Complex rotation = std::polar(1.0, -w * offset * first * blockSeconds), r = 1.0;
         const Complex firstApart = std::polar(1.0, -w * (offset - Before) * first * blockSeconds);
+        const Complex halfApart = std::sqrt(apart), firstHalfApart = std::sqrt(firstApart);
         double remaining = v0;  // the old tail's variance
         for (std::size_t blk = at + 1; blk < BlockCount; ++blk, rotation *= turn) {
             // The taps reached since the block before leave the old tail for the new pitch.
-            const double span = blk == at + 1 ? first : 1.0;
-            const double fade = std::exp(-2.0 * span * blockSeconds / decay);
-            const Complex step = blk == at + 1 ? firstApart : apart;
-            const Complex middle = r * std::sqrt(step);
+            const bool firstBlock = blk == at + 1;
+            const double fade = firstBlock ? firstFade : blockFade;
+            const Complex step = firstBlock ? firstApart : apart;
+            const Complex middle = r * (firstBlock ? firstHalfApart : halfApart);
             remaining *= fade;
             const double q = remaining * (1.0 - fade);
             const Complex c = middle * (1.0 - fade);
@@ -339,19 +345,16 @@ double OnsetReader::AfterMove(double guess, const bool* counted, double noiseVar
     const double* steady = MovePrefix + (lo - 1 - MoveFrom) * 3 * MaxHarmonics;
     double strongest = 0.0;
     for (int j = 0; j < Harmonics; ++j) {
-        MovePower[j] = steady[2 * MaxHarmonics + j] / double(lo - MoveFrom);
-        strongest = std::max(strongest, MovePower[j]);
+        Power[j] = steady[2 * MaxHarmonics + j] / double(lo - MoveFrom);
+        strongest = std::max(strongest, Power[j]);
     }
-    const double white = TriangleNoise * noiseVariance / BlockLength;
-    for (int j = 0; j < Harmonics; ++j) {
-        Noise[j] = white + Leak * strongest + Unmodelled * MovePower[j];
-        MovePower[j] = std::max(MovePower[j] - Noise[j], Noise[j]);
-    }
+    TakeNoise(noiseVariance, strongest, Unmodelled);
 
     MoveBlock = std::clamp(MoveBlock, lo, hi);
     const bool first = !std::isfinite(MoveOffset);
     double offset = first ? guess : MoveOffset;
-    if (SinceMoveProfile-- <= 0) {
+    const bool profile = SinceMoveProfile-- <= 0;
+    if (profile) {
         SinceMoveProfile = MoveProfileEvery - 1;
         if (!first && MoveLikelihood(guess, MoveBlock, MoveShift, MoveTails, counted) >
                           MoveLikelihood(offset, MoveBlock, MoveShift, MoveTails, counted))
@@ -401,7 +404,7 @@ double OnsetReader::AfterMove(double guess, const bool* counted, double noiseVar
     // A restart of the line may come of the room's ringing alone, with no move: then no
     // moved pitch explains the sound much better than the old one, and with few blocks after
     // the supposed move any pitch would do. Judged as the moment is looked for.
-    if (SinceMoveProfile == MoveProfileEvery - 1)
+    if (profile)
         MoveSupported = l0 - MoveLikelihood(Before, MoveBlock, MoveShift, MoveTails, counted) >= MoveEvidence;
     if (!MoveSupported)
         return guess;

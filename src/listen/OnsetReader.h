@@ -101,9 +101,13 @@ private:
     };
 
     void EndBlock();
+    // Noise from the input's white noise, the leak from the strongest harmonic and, for a
+    // share `unmodelled` of each harmonic's power, what the model leaves out; Power, which
+    // holds each harmonic's power, then holds its direct sound's, above that noise.
+    void TakeNoise(double noiseVariance, double strongest, double unmodelled);
     // AfterMove's log-likelihood if the pipe moved `shift` blocks after the centre of block
     // `at` to `offset` Hz off, each harmonic j's old tail tails[j] times its power before the
-    // move (MovePrefix holds the blocks before); each[j], if given, gets harmonic j's share.
+    // move (MovePrefix holds the blocks before, Power each harmonic's power then); each[j], if given, gets harmonic j's share.
     double MoveLikelihood(double offset, std::size_t at, double shift, const double* tails, const bool* counted,
                           double* each = nullptr) const;
     // The log-likelihood of blocks [first, BlockCount) if the pipe were `offset` Hz off and
@@ -128,7 +132,7 @@ private:
     std::size_t BlockCount = 0;  // since the start
     double* Blocks;  // a row per block: every harmonic's real parts, then its imaginary parts
     double* Fill;  // of each block since the onset: the share of the tail heard by then
-    double* Power;  // each harmonic's direct sound, for the likelihood
+    double* Power;  // each harmonic's direct sound (before the move, after one), for the likelihood
     double* Noise;  // on each harmonic's triangles
     double Tail = 0.25;  // the room's energy against the direct sound's, as last found
     int SinceProfile = 0;
@@ -146,5 +150,4 @@ private:
     // From MoveFrom on, each harmonic's blocks turned back by `Before` (complex), summed,
     // and their power summed: a row of MaxHarmonics per block.
     double* MovePrefix;
-    double* MovePower;  // each harmonic's direct sound before the move
 };
