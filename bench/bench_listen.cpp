@@ -18,10 +18,11 @@
 namespace {
 
 constexpr double Rate = 48000.0;
+constexpr double SlideSeconds = 0.3;
 bool Verbose = false;
 
 struct Errors {
-    std::vector<double> at05, at2, steady2, takeover, follow, steadyAfterStep;
+    std::vector<double> at05, at2, steady2, takeover, follow, steadyAfterStep, afterSlide;
     int invalid = 0, wrongRelation = 0;
 
     void Add(const Errors& o)
@@ -35,6 +36,7 @@ struct Errors {
         append(takeover, o.takeover);
         append(follow, o.follow);
         append(steadyAfterStep, o.steadyAfterStep);
+        append(afterSlide, o.afterSlide);
         invalid += o.invalid;
         wrongRelation += o.wrongRelation;
     }
@@ -42,10 +44,10 @@ struct Errors {
 
 void PrintRow(const char* kind, const char* keys, const Errors& e)
 {
-    std::printf("| %s, %s | %.3f cent | %.3f cent | %.3f cent | %.4f | %.0f ms | %.3f | %d / %d of %zu |\n", kind, keys,
-                Percentile(e.at05, 0.95), Percentile(e.at2, 0.95), Percentile(e.steady2, 0.95),
+    std::printf("| %s, %s | %.3f cent | %.3f cent | %.3f cent | %.4f | %.0f ms | %.3f | %.3f cent | %d / %d of %zu |\n",
+                kind, keys, Percentile(e.at05, 0.95), Percentile(e.at2, 0.95), Percentile(e.steady2, 0.95),
                 Percentile(e.takeover, 0.95), 1000.0 * Percentile(e.follow, 0.95), Percentile(e.steadyAfterStep, 0.95),
-                e.invalid, e.wrongRelation, e.at2.size());
+                Percentile(e.afterSlide, 0.95), e.invalid, e.wrongRelation, e.at2.size());
 }
 
 void Accuracy(double directToReverbDb, bool quick)
@@ -54,8 +56,9 @@ void Accuracy(double directToReverbDb, bool quick)
                 directToReverbDb);
     std::printf("| pipe | 95%% error 0.5 s after onset | 95%% 2 s after onset | 95%% 2 s, room already full | "
                 "95%% A error (Hz) | 95%% time to within 25%% of a step | 95%% worst steady reading after a step, "
-                "share of the step | invalid / wrong relation |\n");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
+                "share of the step | 95%% error 0.5 s after the same move as a 0.3 s slide | invalid / wrong "
+                "relation |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
     unsigned seed = 1;
     // The goals are set across all keys of a kind; the halves show where the misses lie.
     Errors all;
@@ -128,6 +131,12 @@ void Accuracy(double directToReverbDb, bool quick)
                         worst = std::max(worst, std::fabs(m.cents - after) / std::fabs(step));
                 }
                 e.steadyAfterStep.push_back(worst);
+                // The same move driven evenly over 0.3 s, as a slide is pushed.
+                s.voices[0].changeSeconds = SlideSeconds;
+                meter.SetTarget(target);
+                ListenRun slide(meter, RenderPipes(s));
+                const Measurement& stopped = slide.At(1.0 + SlideSeconds + 0.5);
+                e.afterSlide.push_back(stopped.valid ? std::fabs(stopped.cents - after) : INFINITY);
                 if (Verbose)
                     std::printf("  %s key %d rank %.0f %+.1f: 0.5 s %+.3f, 2 s %+.3f, full %+.3f (window %.2f s), "
                                 "step %+.0f followed in %.0f ms\n",

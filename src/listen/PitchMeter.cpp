@@ -23,6 +23,12 @@ constexpr double MinRunaway = 0.004;  // turns
 // phase leaves the line by more than this share of the bar.
 constexpr double GrownStretch = 0.5;  // seconds
 constexpr double FreezeShare = 0.5;
+// A pipe moved gradually (a slide pushed, a stopper driven in) is still moving when the line
+// restarts, and the young stretch's wander grows with the bend as fast as the phase leaves
+// the line: the reading lagged the pipe for a second after it stopped. Until it has grown, a
+// stretch begun at a move takes the phase running on the way the pipe moved against at most
+// this many times the wander before the move. The old pitch's ringing pulls the other way.
+constexpr double MovedWander = 3.0;
 constexpr double Restart = 0.03;  // seconds kept when the pitch has changed
 constexpr double Headroom = 1.02;  // a pipe up to about 34 cents sharp still fits below the band's end
 // Further off than half a semitone a pipe is nearer another key, and the relation
@@ -615,7 +621,7 @@ void PitchMeter::Update()
     if (!WasValid) {
         Settled = shortCount;
         StretchAge = shortCount;
-        Wander = 0.0;
+        Wander = SteadyWander = 0.0;
         Departures = 0;
         StretchSettle = SettleEntries;
         OnsetStretch = true;
@@ -627,7 +633,9 @@ void PitchMeter::Update()
     // A new pitch shows as phase running away from the line through the steady
     // stretch; the room and the wind only make it wander about the line.
     // The wander is taken from before the phase began to run, which tilts the line.
-    const double bar = std::max(MinRunaway, 4.0 * Wander);
+    const bool onward = !OnsetStretch && SteadyWander > 0.0 && double(Settled) < GrownStretch * phaseRate &&
+                        (whole.endResidual > 0.0) == MovedUp;
+    const double bar = std::max(MinRunaway, 4.0 * (onward ? std::min(Wander, MovedWander * SteadyWander) : Wander));
     if (Settled > shortCount && std::fabs(whole.endResidual) > bar) {
         if (++Departures >= 2) {
             // From the reading a tenth of a second ago, before the pipe began to move. While
@@ -635,6 +643,10 @@ void PitchMeter::Update()
             // restart the line; only a later one is taken for another move.
             if (Onset.SinceMoved() >= MoveReaderRearm && Result.valid && RecentCount == HeldReadings)
                 Onset.Moved(f * (std::exp2(RecentCents[RecentPos] / 1200.0) - 1.0));
+            if (double(StretchAge) >= GrownStretch * phaseRate) {
+                SteadyWander = Wander;
+                MovedUp = whole.endResidual > 0.0;
+            }
             Settled = std::min(Settled, std::size_t(Restart * phaseRate));
             StretchAge = Settled;
             StretchSettle = 0;

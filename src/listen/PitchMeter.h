@@ -169,6 +169,8 @@ private:
     std::size_t SwellPos = 0;
     double HarmonicPower = 0.0;
     double Wander = 0.0;  // RMS phase residual of the steady stretch, turns
+    double SteadyWander = 0.0;  // Wander of the last stretch that grew steady before the pipe moved, ...
+    bool MovedUp = false;  // ... and whether it moved up then
     bool WasValid = false;
     static constexpr int HeldReadings = 10;  // a tenth of a second of updates
     double RecentCents[HeldReadings] = {};

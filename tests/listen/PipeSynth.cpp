@@ -43,8 +43,11 @@ void AddVoice(std::vector<double>& out, const PipeScene& s, const PipeVoice& v, 
         const double t = double(n) / fs - start;  // seconds since the pipe speaks, or since the output starts
         if (t + s.soundingBefore < 0.0)
             continue;
-        const bool changed = v.changeAt >= 0.0 && t + s.silenceBefore >= v.changeAt;
-        const double f = changed ? v.frequencyAfter : v.frequency;
+        const double moved = v.changeAt >= 0.0 ? t + s.silenceBefore - v.changeAt : -1.0;
+        const double f = moved < 0.0 ? v.frequency
+                         : moved >= v.changeSeconds
+                             ? v.frequencyAfter
+                             : v.frequency + moved / v.changeSeconds * (v.frequencyAfter - v.frequency);
         const double since = (t + s.soundingBefore) * fs;
         double env = since < attack ? 0.5 - 0.5 * std::cos(M_PI * since / attack) : 1.0;
         env *= 1.0 + s.wobble * std::sin(2.0 * M_PI * 2.3 * t + wobblePhase1) +

@@ -16,9 +16,11 @@ struct PipeVoice {
     PipeKind kind = PipeKind::Principal;
     double frequency = 440.0;
     double amplitude = 1.0;
-    // From this many seconds after the output starts the pipe sounds at frequencyAfter.
+    // From this many seconds after the output starts the pipe moves to frequencyAfter, at
+    // once or, as a tuner drives a slide or cone, evenly over changeSeconds.
     double changeAt = -1.0;
     double frequencyAfter = 0.0;
+    double changeSeconds = 0.0;
 };
 
 struct PipeScene {

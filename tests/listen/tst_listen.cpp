@@ -651,6 +651,44 @@ private slots:
         QVERIFY(run.At(2.5).valid && run.At(2.5).steady);
     }
 
+    // A tuner may push a slide or drive a stopper in over a fraction of a second rather than
+    // tap it: half a second after the pipe stops moving it is read as closely as after a tap.
+    void readsASlidPipeOnceItStops_data()
+    {
+        QTest::addColumn<PipeKind>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        const auto flue = PipeKind::Principal, flute = PipeKind::StoppedFlute, reed = PipeKind::Reed;
+        QTest::newRow("open flue a' +30 to +13") << flue << 33 << 30.0 << 13.0;
+        QTest::newRow("open flue c''' +9.4 to +22.4") << flue << 48 << 9.4 << 22.4;
+        QTest::newRow("stopped flute g' +21.1 to +6.1") << flute << 31 << 21.1 << 6.1;
+        QTest::newRow("stopped flute d'' +30 to +13") << flute << 38 << 30.0 << 13.0;
+        QTest::newRow("reed g' +30 to +13") << reed << 31 << 30.0 << 13.0;
+        QTest::newRow("reed a' +21.1 to +6.1") << reed << 33 << 21.1 << 6.1;
+    }
+    void readsASlidPipeOnceItStops()
+    {
+        QFETCH(PipeKind, kind);
+        QFETCH(int, key);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        const double target = EqualKeyFrequency(key);
+        PipeScene s = Pipe(kind, WithCents(target, from), 2.6);
+        s.silenceBefore = 0.0;
+        s.soundingBefore = 2.0;
+        s.voices[0].changeAt = 1.0;
+        s.voices[0].changeSeconds = 0.3;
+        s.voices[0].frequencyAfter = WithCents(target, to);
+        PitchMeter meter(Rate);
+        meter.SetTarget(target);
+        const ListenRun run(meter, RenderPipes(s));
+        for (double t = 1.8; t <= 2.6; t += 0.01) {
+            const Measurement& m = run.At(t);
+            QVERIFY2(m.valid && std::fabs(m.cents - to) <= 0.2, qPrintable(QString("%1 s: %2").arg(t).arg(m.cents)));
+        }
+    }
+
     // The strobe phase turns by the beats: forward when sharp, backward when flat.
     void strobeTurnsWithTheBeats_data()
     {
