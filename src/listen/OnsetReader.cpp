@@ -14,6 +14,7 @@ constexpr double ShortestBlock = 0.004;  // seconds: whole periods of the fundam
 // the half-second figures by up to 0.06 cent, and in rooms of 1 s and 5 s read as 2 s flue
 // and flute pipes were still read closer than by the line (a reed in the dry room less so).
 constexpr double AssumedRt60 = 2.0;
+const double TailDecay = AssumedRt60 / (3.0 * std::log(10.0));  // seconds, of the tail's amplitude
 // The pipe's speech, whose own pitch is not yet the pipe's, is left out.
 constexpr double Attack = 0.02;  // seconds
 constexpr double OnsetShare = 0.25;  // of the present power, where the onset is taken
@@ -182,9 +183,8 @@ double OnsetReader::Offset(double guess, std::size_t withinSamples, const bool* 
     if (BlockCount < first + FewestBlocks)
         return guess;
 
-    const double decay = AssumedRt60 / (3.0 * std::log(10.0));  // of the tail's amplitude, s
     for (std::size_t b = first; b < BlockCount; ++b)
-        Fill[b - first] = 1.0 - std::exp(-2.0 * (double(b) * BlockLength - onsetAt) / Rate / decay);
+        Fill[b - first] = 1.0 - std::exp(-2.0 * (double(b) * BlockLength - onsetAt) / Rate / TailDecay);
     TakeNoise(noiseVariance, strongest, 0.0);
 
     if (SinceProfile-- <= 0) {
@@ -230,11 +230,10 @@ double OnsetReader::MoveLikelihood(double offset, std::size_t at, double shift, 
 {
     using Complex = std::complex<double>;
     const double blockSeconds = BlockLength / Rate;
-    const double decay = AssumedRt60 / (3.0 * std::log(10.0));
     // To the first block wholly after the move, and from block to block after it.
     const double first = 1.0 - shift;
-    const double firstFade = std::exp(-2.0 * first * blockSeconds / decay);
-    const double blockFade = std::exp(-2.0 * blockSeconds / decay);
+    const double firstFade = std::exp(-2.0 * first * blockSeconds / TailDecay);
+    const double blockFade = std::exp(-2.0 * blockSeconds / TailDecay);
     const std::size_t n = at - MoveFrom + 1;
     const double* prefix = MovePrefix + (at - MoveFrom) * 3 * MaxHarmonics;
     double l = 0.0;

@@ -148,6 +148,7 @@ private:
     bool MoveSupported = false;  // the sound has shown the move
     int SinceMoveProfile = 0;
     // From MoveFrom on, each harmonic's blocks turned back by `Before` (complex), summed,
-    // and their power summed: a row of MaxHarmonics per block.
+    // and their power summed: a row per block of every harmonic's real parts, imaginary
+    // parts and powers.
     double* MovePrefix;
 };

@@ -633,8 +633,8 @@ void PitchMeter::Update()
     // A new pitch shows as phase running away from the line through the steady
     // stretch; the room and the wind only make it wander about the line.
     // The wander is taken from before the phase began to run, which tilts the line.
-    const bool onward = !OnsetStretch && SteadyWander > 0.0 && double(Settled) < GrownStretch * phaseRate &&
-                        (whole.endResidual > 0.0) == MovedUp;
+    const bool young = double(Settled) < GrownStretch * phaseRate;
+    const bool onward = !OnsetStretch && SteadyWander > 0.0 && young && (whole.endResidual > 0.0) == MovedUp;
     const double bar = std::max(MinRunaway, 4.0 * (onward ? std::min(Wander, MovedWander * SteadyWander) : Wander));
     if (Settled > shortCount && std::fabs(whole.endResidual) > bar) {
         if (++Departures >= 2) {
@@ -658,7 +658,7 @@ void PitchMeter::Update()
         Departures = 0;
         // The run's own slow start (a low pipe, a small step) would otherwise lift the
         // bar as fast as the phase runs, and the change would never show.
-        if (double(Settled) < GrownStretch * phaseRate || std::fabs(whole.endResidual) <= FreezeShare * bar)
+        if (young || std::fabs(whole.endResidual) <= FreezeShare * bar)
             Wander = whole.residual;
     }
 

@@ -30,6 +30,19 @@ PipeScene Pipe(PipeKind kind, double frequency, double seconds, unsigned seed = 
     return s;
 }
 
+// The same pipe `from` cents off `target`, having sounded 2 s when the output starts (the room
+// full when the tuner begins to move it), moved to `to` cents `changeAt` seconds in.
+PipeScene MovedPipe(PipeKind kind, double target, double from, double to, double changeAt, double seconds,
+                    unsigned seed = 7)
+{
+    PipeScene s = Pipe(kind, WithCents(target, from), seconds, seed);
+    s.silenceBefore = 0.0;
+    s.soundingBefore = 2.0;
+    s.voices[0].changeAt = changeAt;
+    s.voices[0].frequencyAfter = WithCents(target, to);
+    return s;
+}
+
 // The first valid reading from `from` on more than 20 cents from what the pipe truly is
 // against the relation it shows, described; empty when there is none.
 QString WrongRelationReading(const ListenRun& run, double pipe, double target, std::size_t from = 0)
@@ -581,12 +594,8 @@ private slots:
         QFETCH(double, directToReverbDb);
         QFETCH(unsigned, seed);
         const double target = EqualKeyFrequency(key);
-        PipeScene s = Pipe(kind, WithCents(target, from), 2.0, seed);
+        PipeScene s = MovedPipe(kind, target, from, to, 1.4, 2.0, seed);
         s.directToReverbDb = directToReverbDb;
-        s.silenceBefore = 0.0;
-        s.soundingBefore = 2.0;  // the room is full when the tuner starts to move the pipe
-        s.voices[0].changeAt = 1.4;
-        s.voices[0].frequencyAfter = WithCents(target, to);
         PitchMeter meter(Rate);
         meter.SetTarget(target);
         const ListenRun run(meter, RenderPipes(s));
@@ -631,11 +640,7 @@ private slots:
         QFETCH(double, from);
         QFETCH(double, to);
         const double target = EqualKeyFrequency(key, rankFactor);
-        PipeScene s = Pipe(kind, WithCents(target, from), 2.5);
-        s.silenceBefore = 0.0;
-        s.soundingBefore = 2.0;
-        s.voices[0].changeAt = 1.0;
-        s.voices[0].frequencyAfter = WithCents(target, to);
+        const PipeScene s = MovedPipe(kind, target, from, to, 1.0, 2.5);
         PitchMeter meter(Rate);
         meter.SetTarget(target);
         const ListenRun run(meter, RenderPipes(s));
@@ -674,12 +679,8 @@ private slots:
         QFETCH(double, from);
         QFETCH(double, to);
         const double target = EqualKeyFrequency(key);
-        PipeScene s = Pipe(kind, WithCents(target, from), 2.6);
-        s.silenceBefore = 0.0;
-        s.soundingBefore = 2.0;
-        s.voices[0].changeAt = 1.0;
+        PipeScene s = MovedPipe(kind, target, from, to, 1.0, 2.6);
         s.voices[0].changeSeconds = 0.3;
-        s.voices[0].frequencyAfter = WithCents(target, to);
         PitchMeter meter(Rate);
         meter.SetTarget(target);
         const ListenRun run(meter, RenderPipes(s));
