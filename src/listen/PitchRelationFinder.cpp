@@ -25,6 +25,11 @@ constexpr double MinOwnLineContrast = 8.0;
 // Between the harmonics of the chosen relation only lines count against it, not the noise
 // under them: a bin counts with what it holds above this many times the noise floor there.
 constexpr double LineFloor = 3.0;
+// A relation above the target is not chosen while lines on the target's other harmonics hold
+// this share of its comb's energy. A stopped flute whose fundamental the room all but cancels
+// sounds much like a pipe a twelfth up, yet keeps its 5th and 7th harmonics 15-30 dB down,
+// where such a pipe leaves only noise.
+constexpr double MissedLineShare = 0.003;
 
 }
 
@@ -145,6 +150,30 @@ double PitchRelationFinder::OwnLineContrast(int index, double fMax) const
     return between > 0.0 ? lines / between : INFINITY;
 }
 
+double PitchRelationFinder::MissedTargetLines(int index, double fMax, double floor) const
+{
+    const double bin = Rate / double(FrameSize);
+    const double ratio = Relations[index].ratio;
+    // The target's harmonics where the relation's lines lie, not where the key alone would put them.
+    const double f = LineFundamental(ratio * Target, fMax) / ratio;
+    const auto multiple = int(std::lround(ratio));
+    double lines = 0.0, peaks = 0.0, between = 0.0;
+    for (int k = 1; (k + 0.5) * f <= fMax; ++k) {
+        if (k % multiple == 0)
+            continue;
+        const long b = std::lround(k * f / bin);
+        if (b < 2)
+            continue;
+        for (long j = b - 2; j <= b + 2; ++j)
+            lines += std::max(0.0, Power[j] - LineFloor * std::max(floor, BandFloor[j]));
+        peaks += std::max({Power[b - 1], Power[b], Power[b + 1]});
+        between += 0.5 * (Power[std::lround((k - 0.5) * f / bin)] + Power[std::lround((k + 0.5) * f / bin)]);
+    }
+    // What a pipe's onset splashes about its lines rings on in the room, strongest nearest
+    // them: as strong midway between the target's harmonics as on them.
+    return peaks >= MinOwnLineContrast * between ? lines : 0.0;
+}
+
 double PitchRelationFinder::LinesBetween(double fundamental, double fMax, std::size_t lo, double floor) const
 {
     const double bin = Rate / double(FrameSize);
@@ -236,11 +265,13 @@ void PitchRelationFinder::Analyse()
     }
     // The highest fundamental whose harmonics hold (nearly) all the harmonic energy:
     // a lower one would only add empty places between them. Below the target, only one
-    // whose own harmonics are lines: the denser comb also catches more of a rumble.
+    // whose own harmonics are lines: the denser comb also catches more of a rumble. Above
+    // it, only one that leaves the target's other harmonics without lines.
     int chosen = Unison;
     for (int r = 0; r < RelationCount; ++r)
         if (energy[r] > -INFINITY && energy[r] >= (1.0 - Unexplained) * most &&
-            (Relations[r].ratio >= 1.0 || OwnLineContrast(r, fMax) >= MinOwnLineContrast)) {
+            (Relations[r].ratio >= 1.0 || OwnLineContrast(r, fMax) >= MinOwnLineContrast) &&
+            (Relations[r].ratio <= 1.0 || MissedTargetLines(r, fMax, floor) < MissedLineShare * energy[r])) {
             chosen = r;
             break;
         }

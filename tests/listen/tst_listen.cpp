@@ -289,6 +289,52 @@ private slots:
         QVERIFY(std::fabs(m.beatsPerSecond - (pipe - m.relation * target)) <= pipe * (std::exp2(0.3 / 1200.0) - 1.0));
     }
 
+    // In some rooms a stopped flute's fundamental is all but cancelled where the microphone
+    // stands, and its 3rd harmonic rules the sound as a pipe a twelfth up would; its 5th and
+    // 7th, no harmonics of such a pipe, still say which it is. Rooms drawn where that happens,
+    // and one where a pipe two octaves up splashes its onset about the key's harmonics.
+    void aStoppedFluteIsHeardAtItsOwnRelationInAnyRoom_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("rankFactor");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<double>("cents");
+        QTest::addColumn<double>("directToReverbDb");
+        QTest::addColumn<unsigned>("seed");
+        QTest::newRow("g' +30, near the pipe") << 31 << 2.0 << 1.0 << 30.0 << 6.0 << 174550u;
+        QTest::newRow("g' -17.3, near the pipe") << 31 << 2.0 << 1.0 << -17.3 << 6.0 << 109779u;
+        QTest::newRow("c''' +2.9, near the pipe") << 48 << 2.0 << 1.0 << 2.9 << 6.0 << 160126u;
+        QTest::newRow("G -17.3, far") << 7 << 2.0 << 1.0 << -17.3 << 0.0 << 154149u;
+        QTest::newRow("c +9.4, far") << 12 << 2.0 << 1.0 << 9.4 << 0.0 << 123929u;
+        QTest::newRow("4' against 16' C +2.9, far") << 0 << 1.0 << 4.0 << 2.9 << 0.0 << 122209u;
+    }
+    void aStoppedFluteIsHeardAtItsOwnRelationInAnyRoom()
+    {
+        QFETCH(int, key);
+        QFETCH(double, rankFactor);
+        QFETCH(double, ratio);
+        QFETCH(double, cents);
+        QFETCH(double, directToReverbDb);
+        QFETCH(unsigned, seed);
+        const double target = EqualKeyFrequency(key, rankFactor);
+        PipeScene s = Pipe(PipeKind::StoppedFlute, WithCents(ratio * target, cents), 2.0, seed);
+        s.silenceBefore = 0.3;
+        s.seconds = 2.3;
+        s.directToReverbDb = directToReverbDb;
+        PitchMeter meter(Rate);
+        meter.SetTarget(target);
+        const ListenRun run(meter, RenderPipes(s));
+        for (auto i = std::size_t(std::lround(0.8 / run.blockSeconds)); i < run.readings.size(); ++i) {
+            const Measurement& m = run.readings[i];
+            QVERIFY2(
+                m.valid && m.relation == ratio,
+                qPrintable(QStringLiteral("%1 s: %2 at relation %3")
+                               .arg(double(i + 1) * run.blockSeconds)
+                               .arg(m.valid ? QString::number(m.cents - cents, 'f', 3) : QStringLiteral("no reading"))
+                               .arg(m.relation)));
+        }
+    }
+
     // In loud noise a harmonic lost in it must not pull the reading towards the key, nor
     // may the octave below, whose comb holds all of the pipe's harmonics and more noise
     // besides, pass for the pipe's own.
