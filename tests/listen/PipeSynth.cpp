@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <mutex>
 #include <random>
 
 double HarmonicAmplitude(PipeKind kind, int k)
@@ -65,6 +66,12 @@ void AddVoice(std::vector<double>& out, const PipeScene& s, const PipeVoice& v, 
 
 }
 
+std::mutex& FftwPlanner()
+{
+    static std::mutex m;
+    return m;
+}
+
 std::vector<double> RoomResponse(const PipeScene& s, std::mt19937& rng)
 {
     const auto length = std::size_t(1.2 * s.rt60 * s.sampleRate);
@@ -96,17 +103,25 @@ std::vector<double> Convolve(const std::vector<double>& x, const std::vector<dou
     std::copy(h.begin(), h.end(), b.begin());
     auto* ca = reinterpret_cast<fftw_complex*>(fa.data());
     auto* cb = reinterpret_cast<fftw_complex*>(fb.data());
-    fftw_plan pa = fftw_plan_dft_r2c_1d(int(n), a.data(), ca, FFTW_ESTIMATE);
-    fftw_plan pb = fftw_plan_dft_r2c_1d(int(n), b.data(), cb, FFTW_ESTIMATE);
+    fftw_plan pa = nullptr, pb = nullptr, back = nullptr;
+    {
+        // FFTW's planner is not thread-safe; the benchmarks render on several threads.
+        const std::lock_guard<std::mutex> lock(FftwPlanner());
+        pa = fftw_plan_dft_r2c_1d(int(n), a.data(), ca, FFTW_ESTIMATE);
+        pb = fftw_plan_dft_r2c_1d(int(n), b.data(), cb, FFTW_ESTIMATE);
+        back = fftw_plan_dft_c2r_1d(int(n), ca, a.data(), FFTW_ESTIMATE);
+    }
     fftw_execute(pa);
     fftw_execute(pb);
     for (std::size_t i = 0; i < fa.size(); ++i)
         fa[i] *= fb[i] / double(n);
-    fftw_plan back = fftw_plan_dft_c2r_1d(int(n), ca, a.data(), FFTW_ESTIMATE);
     fftw_execute(back);
-    fftw_destroy_plan(pa);
-    fftw_destroy_plan(pb);
-    fftw_destroy_plan(back);
+    {
+        const std::lock_guard<std::mutex> lock(FftwPlanner());
+        fftw_destroy_plan(pa);
+        fftw_destroy_plan(pb);
+        fftw_destroy_plan(back);
+    }
     a.resize(x.size());
     return a;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -47,8 +48,11 @@ inline constexpr double RoomPreDelaySeconds = 0.01;
 // pre-delay, a tail of Gaussian noise decaying by 60 dB in rt60, directToReverbDb below it.
 std::vector<double> RoomResponse(const PipeScene& scene, std::mt19937& rng);
 
-// The microphone signal; seconds × sampleRate samples.
+// The microphone signal; seconds × sampleRate samples. Safe to call on several threads at once.
 std::vector<float> RenderPipes(const PipeScene& scene);
+// Held while FFTW plans are made or destroyed, by RenderPipes and by callers that make
+// them on several threads (a PitchMeter's construction and destruction).
+std::mutex& FftwPlanner();
 
 // The frequency of key 0..55 (C to g''') in equal temperament at a'=440 and footage factor 2 (8').
 double EqualKeyFrequency(int key, double rankFactor = 2.0);
