@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListenRun.h"
 #include "PipeSynth.h"
 
 #include <algorithm>
@@ -31,6 +32,29 @@ struct KeyGroup {
 inline constexpr KeyGroup LowKeys{"below 200 Hz", 0.0, 200.0};
 inline constexpr KeyGroup HighKeys{"200 Hz and up", 200.0, INFINITY};
 inline constexpr KeyGroup AllKeys{"all keys", 0.0, INFINITY};
+
+// The tuner moves the pipe at offset index o (`cents` off) by a few cents while it sounds;
+// towards the key where moving away would leave the reach of all twelve harmonics' channels
+// (about 34 cents either way; further off the upper harmonics fade).
+inline double ListenStep(std::size_t o, double cents)
+{
+    const double step = (o % 2 ? 1.0 : -1.0) * (3.0 + double(o) * 2.0);
+    return std::fabs(cents + step) > 34.0 ? -step : step;
+}
+
+// Seconds from `changeAt` until the readings are within 25 % of the step (or 0.3 cent) of
+// `after` cents and stay there; infinite if the last one is not.
+inline double FollowTime(const ListenRun& run, double changeAt, double after, double step)
+{
+    double follow = INFINITY;
+    for (std::size_t i = run.readings.size(); i-- > 0;) {
+        const Measurement& m = run.readings[i];
+        if (!m.valid || std::fabs(m.cents - after) > std::max(0.3, 0.25 * std::fabs(step)))
+            break;
+        follow = double(i + 1) * run.blockSeconds - changeAt;
+    }
+    return follow;
+}
 
 // The p-th quantile (0..1) by the nearest rank; NAN for none.
 inline double Percentile(std::vector<double> v, double p)

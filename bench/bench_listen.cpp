@@ -101,26 +101,14 @@ void Accuracy(double directToReverbDb, bool quick)
                 ListenRun full(meter, RenderPipes(s));
                 e.steady2.push_back(full.At(2.0).valid ? std::fabs(full.At(2.0).cents - cents) : INFINITY);
 
-                // The tuner moves the pipe by a few cents while it sounds; towards the key
-                // where moving away would leave the reach of all twelve harmonics' channels (about
-                // 34 cents either way; further off the upper harmonics fade).
-                double step = (o % 2 ? 1.0 : -1.0) * (3.0 + double(o) * 2.0);
-                if (std::fabs(cents + step) > 34.0)
-                    step = -step;
+                const double step = ListenStep(o, cents);
                 const double after = cents + step;
                 s.seconds = 2.0;
                 s.voices[0].changeAt = 1.0;
                 s.voices[0].frequencyAfter = WithCents(target, after);
                 meter.SetTarget(target);
                 ListenRun change(meter, RenderPipes(s));
-                double follow = INFINITY;
-                for (std::size_t i = change.readings.size(); i-- > 0;) {
-                    const Measurement& m = change.readings[i];
-                    const double t = double(i + 1) * change.blockSeconds - 1.0;
-                    if (!m.valid || std::fabs(m.cents - after) > std::max(0.3, 0.25 * std::fabs(step)))
-                        break;
-                    follow = t;
-                }
+                const double follow = FollowTime(change, 1.0, after, step);
                 e.follow.push_back(follow);
                 // Shown steady while the stretch begun at the change (a restart keeps 30 ms
                 // before it) still closes in on the new pitch.

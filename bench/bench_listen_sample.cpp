@@ -69,13 +69,7 @@ void Run(Case& c, double directToReverbDb)
     s.voices[0].frequencyAfter = WithCents(c.target, c.cents + c.step);
     meter->SetTarget(c.target);
     const ListenRun change(*meter, RenderPipes(s));
-    c.follow = INFINITY;
-    for (std::size_t i = change.readings.size(); i-- > 0;) {
-        const Measurement& m = change.readings[i];
-        if (!m.valid || std::fabs(m.cents - (c.cents + c.step)) > std::max(0.3, 0.25 * std::fabs(c.step)))
-            break;
-        c.follow = double(i + 1) * change.blockSeconds - 1.0;
-    }
+    c.follow = FollowTime(change, 1.0, c.cents + c.step, c.step);
     DropMeter(meter);
 }
 
@@ -90,9 +84,7 @@ void Sample(int seedSets, unsigned threads, double directToReverbDb)
                     c.kind = kind;
                     c.target = EqualKeyFrequency(key.key, key.rankFactor);
                     c.cents = ListenOffsets[o];
-                    c.step = (o % 2 ? 1.0 : -1.0) * (3.0 + double(o) * 2.0);
-                    if (std::fabs(c.cents + c.step) > 34.0)
-                        c.step = -c.step;
+                    c.step = ListenStep(o, c.cents);
                     // Seeds apart from bench_listen's, which counts up from 2.
                     c.seed = 1000000u + unsigned(cases.size());
                     cases.push_back(c);

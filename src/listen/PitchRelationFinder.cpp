@@ -150,6 +150,11 @@ double PitchRelationFinder::OwnLineContrast(int index, double fMax) const
     return between > 0.0 ? lines / between : INFINITY;
 }
 
+double PitchRelationFinder::LineExcess(long j, double floor) const
+{
+    return std::max(0.0, Power[j] - LineFloor * std::max(floor, BandFloor[j]));
+}
+
 double PitchRelationFinder::MissedTargetLines(int index, double fMax, double floor) const
 {
     const double bin = Rate / double(FrameSize);
@@ -165,7 +170,7 @@ double PitchRelationFinder::MissedTargetLines(int index, double fMax, double flo
         if (b < 2)
             continue;
         for (long j = b - 2; j <= b + 2; ++j)
-            lines += std::max(0.0, Power[j] - LineFloor * std::max(floor, BandFloor[j]));
+            lines += LineExcess(j, floor);
         peaks += std::max({Power[b - 1], Power[b], Power[b + 1]});
         between += 0.5 * (Power[std::lround((k - 0.5) * f / bin)] + Power[std::lround((k + 0.5) * f / bin)]);
     }
@@ -184,7 +189,7 @@ double PitchRelationFinder::LinesBetween(double fundamental, double fMax, std::s
     for (int k = 1; from <= end; ++k) {
         const long b = std::lround(k * fundamental / bin);
         for (long j = from; j < std::min(b - 2, end + 1); ++j)
-            lines += std::max(0.0, Power[j] - LineFloor * std::max(floor, BandFloor[j]));
+            lines += LineExcess(j, floor);
         from = std::max(from, b + 3);
     }
     return lines;

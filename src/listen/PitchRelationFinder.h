@@ -67,6 +67,9 @@ private:
     // How far the own harmonics of relation `index` (below the target) stand out as lines:
     // their bins' power over that of the bins midway to their neighbours; about 1 for noise.
     double OwnLineContrast(int index, double fMax) const;
+    // What bin j holds as a line: its power above LineFloor times the noise floor there
+    // (`floor`, or the band's where that is higher), or nothing.
+    double LineExcess(long j, double floor) const;
     // For a relation above the target: the power of the lines (bins well above the noise
     // floor where they lie) on the target's harmonics that are not the relation's.
     double MissedTargetLines(int index, double fMax, double floor) const;
