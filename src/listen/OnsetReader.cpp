@@ -19,6 +19,10 @@ const double TailDecay = AssumedRt60 / (3.0 * std::log(10.0));  // seconds, of t
 constexpr double Attack = 0.02;  // seconds
 constexpr double OnsetShare = 0.25;  // of the present power, where the onset is taken
 constexpr double LateSeconds = 0.1;  // the present power is that of the last tenth of a second
+// Each harmonic's direct sound is taken from its power over the first triangles after the
+// attack, while the room holds least of it: by the present power, a harmonic the room
+// happens to swell or cancel there was given a walk that much larger or smaller.
+constexpr double EarlySeconds = 0.05;
 constexpr std::size_t FewestBlocks = 4;
 // How loud the room is against the direct sound, the likeliest of these (dB, direct sound
 // over the whole tail), looked for afresh every tenth reading.
@@ -118,11 +122,10 @@ OnsetReader::Pass OnsetReader::Likelihood(double offset, double tail, std::size_
     using Complex = std::complex<double>;
     Pass r;
     const double blockSeconds = BlockLength / Rate;
-    const double present = Fill[BlockCount - 1 - first];
     for (int j = 0; j < Harmonics; ++j) {
         if (!counted[j])
             continue;
-        const double direct = Power[j] / (1.0 + tail * present), noise = Noise[j];
+        const double direct = Power[j] / (1.0 + tail * EarlyFill), noise = Noise[j];
         const double w = 2.0 * M_PI * (j + 1);
         const Complex turn = std::polar(1.0, -w * offset * blockSeconds);
         Complex rotation = 1.0;
@@ -158,20 +161,25 @@ double OnsetReader::Offset(double guess, std::size_t withinSamples, const bool* 
                 sum += block[j] * block[j] + block[MaxHarmonics + j] * block[MaxHarmonics + j];
         return sum;
     };
-    const auto lateBlocks = std::max<std::size_t>(1, std::size_t(std::lround(LateSeconds * Rate / BlockLength)));
-    const std::size_t late = std::max(from, BlockCount - std::min(BlockCount, lateBlocks));
-    // Each harmonic's power over the last tenth of a second, of which the noise is taken below.
-    double lateMean = 0.0, strongest = 0.0;
-    for (int j = 0; j < Harmonics; ++j) {
+    const auto blocksOf = [&](double seconds) {
+        return std::max<std::size_t>(1, std::size_t(std::lround(seconds * Rate / BlockLength)));
+    };
+    const auto meanPower = [&](int j, std::size_t begin, std::size_t end) {
         double sum = 0.0;
-        for (std::size_t b = late; b < BlockCount; ++b) {
+        for (std::size_t b = begin; b < end; ++b) {
             const double* block = Block(b);
             sum += block[j] * block[j] + block[MaxHarmonics + j] * block[MaxHarmonics + j];
         }
-        Power[j] = sum / double(BlockCount - late);
-        strongest = std::max(strongest, Power[j]);
+        return sum / double(end - begin);
+    };
+    const std::size_t late = std::max(from, BlockCount - std::min(BlockCount, blocksOf(LateSeconds)));
+    // Each harmonic's power over the last tenth of a second, by which the onset and the leak are found.
+    double lateMean = 0.0, strongest = 0.0;
+    for (int j = 0; j < Harmonics; ++j) {
+        const double p = meanPower(j, late, BlockCount);
+        strongest = std::max(strongest, p);
         if (counted[j])
-            lateMean += Power[j];
+            lateMean += p;
     }
     std::size_t onset = from;
     while (onset + 1 < BlockCount && power(onset) < OnsetShare * lateMean)
@@ -185,6 +193,12 @@ double OnsetReader::Offset(double guess, std::size_t withinSamples, const bool* 
 
     for (std::size_t b = first; b < BlockCount; ++b)
         Fill[b - first] = 1.0 - std::exp(-2.0 * (double(b) * BlockLength - onsetAt) / Rate / TailDecay);
+    const std::size_t early = std::min(BlockCount - first, blocksOf(EarlySeconds));
+    EarlyFill = 0.0;
+    for (std::size_t b = first; b < first + early; ++b)
+        EarlyFill += Fill[b - first] / double(early);
+    for (int j = 0; j < Harmonics; ++j)
+        Power[j] = meanPower(j, first, first + early);
     TakeNoise(noiseVariance, strongest, 0.0);
 
     if (SinceProfile-- <= 0) {

@@ -133,6 +133,7 @@ private:
     double* Blocks;  // a row per block: every harmonic's real parts, then its imaginary parts
     double* Fill;  // of each block since the onset: the share of the tail heard by then
     double* Power;  // each harmonic's direct sound (before the move, after one), for the likelihood
+    double EarlyFill = 0.0;  // after the onset: the share of the tail heard while Power was taken
     double* Noise;  // on each harmonic's triangles
     double Tail = 0.25;  // the room's energy against the direct sound's, as last found
     int SinceProfile = 0;
