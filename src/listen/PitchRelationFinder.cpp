@@ -17,6 +17,11 @@ constexpr double MaxOffset = 0.0293;
 // Share of the harmonic energy a higher fundamental may leave unexplained and still be chosen.
 constexpr double Unexplained = 0.05;
 constexpr double LowestFrequency = 20.0;
+// The relations are compared up to this multiple of the target: a reed two octaves up keeps
+// its strong harmonics up to its 10th. With the band ending at 16 times the target, such a
+// reed above a low key had only its weak fundamental and three harmonics in it, and the
+// comb of a twelfth below, reaching its 4th at the band's edge, held as much.
+constexpr double BandTop = 32.0;
 // A relation below the target is chosen only if its own harmonics stand out as lines by
 // this much against the bins between them. Under a blower's rumble, which the comb of a
 // relation below catches better than the pipe's own, those bins hold noise alike (0.5-4,
@@ -30,6 +35,14 @@ constexpr double LineFloor = 3.0;
 // sounds much like a pipe a twelfth up, yet keeps its 5th and 7th harmonics 15-30 dB down,
 // where such a pipe leaves only noise.
 constexpr double MissedLineShare = 0.003;
+
+// The bin nearest a frequency of x bins (x >= 0), as std::lround has it: its call cost a
+// fifth of the combs.
+long NearestBin(double x)
+{
+    const auto whole = long(x);
+    return x - double(whole) >= 0.5 ? whole + 1 : whole;
+}
 
 }
 
@@ -46,6 +59,8 @@ PitchRelationFinder::PitchRelationFinder(double sampleRate) : Rate(sampleRate)
     Power = static_cast<double*>(fftw_malloc(sizeof(double) * (FrameSize / 2 + 1)));
     Sorted = static_cast<double*>(fftw_malloc(sizeof(double) * (FrameSize / 2 + 1)));
     BandFloor = static_cast<double*>(fftw_malloc(sizeof(double) * (FrameSize / 2 + 1)));
+    PowerSum = static_cast<double*>(fftw_malloc(sizeof(double) * (FrameSize / 2 + 2)));
+    FloorSum = static_cast<double*>(fftw_malloc(sizeof(double) * (FrameSize / 2 + 2)));
     auto* out = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (FrameSize / 2 + 1)));
     Out = out;
     Plan = fftw_plan_dft_r2c_1d(int(FrameSize), In, out, FFTW_ESTIMATE);
@@ -58,6 +73,8 @@ PitchRelationFinder::~PitchRelationFinder()
 {
     fftw_destroy_plan(static_cast<fftw_plan>(Plan));
     fftw_free(Out);
+    fftw_free(FloorSum);
+    fftw_free(PowerSum);
     fftw_free(BandFloor);
     fftw_free(Sorted);
     fftw_free(Power);
@@ -93,7 +110,7 @@ int PitchRelationFinder::OwnMultiple(int index)
 // Energy in windows of ±2 bins around the harmonics of fundamental × (1 + offset),
 // less the noise floor's share of those bins, with the offset that catches the most;
 // no bin is counted twice.
-double PitchRelationFinder::CombEnergy(double fundamental, double fMax, const double* bandFloor, double floor) const
+double PitchRelationFinder::CombEnergy(double fundamental, double fMax, bool underBandFloor, double floor) const
 {
     const double bin = Rate / double(FrameSize);
     const double step = 0.5 * bin / fMax;
@@ -103,9 +120,10 @@ double PitchRelationFinder::CombEnergy(double fundamental, double fMax, const do
         double e = 0.0;
         long last = -1;
         for (int k = 1; k * f <= fMax; ++k) {
-            const long b = std::lround(k * f / bin);
-            for (long j = std::max(b - 2, last + 1); j <= b + 2; ++j)
-                e += Power[j] - (bandFloor ? bandFloor[j] : floor);
+            const long b = NearestBin(k * f / bin);
+            const long from = std::max(b - 2, last + 1), to = b + 3;
+            e += PowerSum[to] - PowerSum[from] -
+                 (underBandFloor ? FloorSum[to] - FloorSum[from] : floor * double(to - from));
             last = b + 2;
         }
         best = std::max(best, e);
@@ -124,7 +142,7 @@ double PitchRelationFinder::LineFundamental(double fundamental, double fMax) con
         const double f = fundamental * (1.0 + offset);
         double e = 0.0;
         for (int k = 1; k * f <= fMax; ++k)
-            e += Power[std::lround(k * f / bin)];
+            e += Power[NearestBin(k * f / bin)];
         if (e > best) {
             best = e;
             found = f;
@@ -144,8 +162,8 @@ double PitchRelationFinder::OwnLineContrast(int index, double fMax) const
     for (int k = 1; (k + 0.5) * f <= fMax; ++k) {
         if (k % multiple == 0)
             continue;
-        lines += Power[std::lround(k * f / bin)];
-        between += 0.5 * (Power[std::lround((k - 0.5) * f / bin)] + Power[std::lround((k + 0.5) * f / bin)]);
+        lines += Power[NearestBin(k * f / bin)];
+        between += 0.5 * (Power[NearestBin((k - 0.5) * f / bin)] + Power[NearestBin((k + 0.5) * f / bin)]);
     }
     return between > 0.0 ? lines / between : INFINITY;
 }
@@ -166,13 +184,13 @@ double PitchRelationFinder::MissedTargetLines(int index, double fMax, double flo
     for (int k = 1; (k + 0.5) * f <= fMax; ++k) {
         if (k % multiple == 0)
             continue;
-        const long b = std::lround(k * f / bin);
+        const long b = NearestBin(k * f / bin);
         if (b < 2)
             continue;
         for (long j = b - 2; j <= b + 2; ++j)
             lines += LineExcess(j, floor);
         peaks += std::max({Power[b - 1], Power[b], Power[b + 1]});
-        between += 0.5 * (Power[std::lround((k - 0.5) * f / bin)] + Power[std::lround((k + 0.5) * f / bin)]);
+        between += 0.5 * (Power[NearestBin((k - 0.5) * f / bin)] + Power[NearestBin((k + 0.5) * f / bin)]);
     }
     // What a pipe's onset splashes about its lines rings on in the room, strongest nearest
     // them: as strong midway between the target's harmonics as on them.
@@ -187,7 +205,7 @@ double PitchRelationFinder::LinesBetween(double fundamental, double fMax, std::s
     // Up to the comb's reach, two bins past its last harmonic.
     const long end = std::lround(fMax / bin) + 2;
     for (int k = 1; from <= end; ++k) {
-        const long b = std::lround(k * fundamental / bin);
+        const long b = NearestBin(k * fundamental / bin);
         for (long j = from; j < std::min(b - 2, end + 1); ++j)
             lines += LineExcess(j, floor);
         from = std::max(from, b + 3);
@@ -257,15 +275,20 @@ void PitchRelationFinder::Analyse()
     // band's floor is too low at the bottom, and the comb of the octave below, twice as
     // dense there, caught enough of the rumble to be chosen (10 dB below the pipe, at c).
     FindBandFloor(lo, hi);
+    PowerSum[0] = FloorSum[0] = 0.0;
+    for (std::size_t b = 0; b < bins; ++b) {
+        PowerSum[b + 1] = PowerSum[b] + Power[b];
+        FloorSum[b + 1] = FloorSum[b] + BandFloor[b];
+    }
     // The same band for every relation, so that their energies compare.
-    const double fMax = std::min(double(hi - 2) * bin, 16.0 * Target);
+    const double fMax = std::min(double(hi - 2) * bin, BandTop * Target);
     double energy[RelationCount];
     double most = 0.0;
     for (int r = 0; r < RelationCount; ++r) {
         const double f = Relations[r].ratio * Target;
         energy[r] = (f < 3.0 * bin || f < LowestFrequency || f * (1.0 + MaxOffset) > fMax)
                         ? -INFINITY
-                        : CombEnergy(f, fMax, BandFloor, floor);
+                        : CombEnergy(f, fMax, true, floor);
         most = std::max(most, energy[r]);
     }
     // The highest fundamental whose harmonics hold (nearly) all the harmonic energy:
@@ -284,7 +307,7 @@ void PitchRelationFinder::Analyse()
     // How much of the sound is the tone is measured above the band's floor: the skirts of
     // a low pipe's dense harmonics would raise the floor of their own half octave.
     const double tone =
-        energy[chosen] > -INFINITY ? CombEnergy(Relations[chosen].ratio * Target, fMax, nullptr, floor) : -INFINITY;
+        energy[chosen] > -INFINITY ? CombEnergy(Relations[chosen].ratio * Target, fMax, false, floor) : -INFINITY;
     TonalityValue = std::max(0.0, tone) / total;
     // Only other lines count against the chosen relation: a rumble's energy between its
     // harmonics is no pipe between the relations. A relation that catches nothing above the

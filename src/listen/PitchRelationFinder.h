@@ -59,8 +59,8 @@ public:
 
 private:
     void Analyse();
-    // bandFloor: the noise floor per bin, or null for `floor` everywhere.
-    double CombEnergy(double fundamental, double fMax, const double* bandFloor, double floor) const;
+    // Less the band's noise floor per bin, or `floor` everywhere.
+    double CombEnergy(double fundamental, double fMax, bool underBandFloor, double floor) const;
     // The fundamental near `fundamental` whose harmonics' own bins hold the most power up to
     // fMax: where the lines lie, to the bin.
     double LineFundamental(double fundamental, double fMax) const;
@@ -94,6 +94,10 @@ private:
     double* Power;
     double* Sorted;  // the band's powers, partly ordered to find the noise floor
     double* BandFloor;  // per bin
+    // Power and BandFloor summed over the bins below each bin: the combs' windows, summed
+    // at every offset tried, are differences of these.
+    double* PowerSum;
+    double* FloorSum;
     void* Out;
     void* Plan;
     int Chosen = Unison;

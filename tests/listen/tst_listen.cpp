@@ -256,6 +256,11 @@ private slots:
         QTest::newRow("4' open flue against 8' C") << PipeKind::Principal << 0 << 4.0 << 4.2 << 1 << 0;
         QTest::newRow("4' reed against 8' a'") << PipeKind::Reed << 33 << 4.0 << -2.5 << 1 << 0;
         QTest::newRow("2' flute against 8' c'") << PipeKind::StoppedFlute << 24 << 8.0 << 1.5 << 2 << 0;
+        // A reed's strong harmonics lie far above a low key's; they must be in the band the
+        // relations are compared over.
+        QTest::newRow("2' reed against 8' C") << PipeKind::Reed << 0 << 8.0 << 21.1 << 2 << 0;
+        QTest::newRow("2' reed against 8' G") << PipeKind::Reed << 7 << 8.0 << 9.4 << 2 << 0;
+        QTest::newRow("2' reed against 8' c") << PipeKind::Reed << 12 << 8.0 << 30.0 << 2 << 0;
         QTest::newRow("16' open flue against 8' c") << PipeKind::Principal << 12 << 1.0 << -7.0 << -1 << 0;
         // Below the key the pipe's own harmonics must be heard between those of the key.
         QTest::newRow("16' stopped flute against 8' G") << PipeKind::StoppedFlute << 7 << 1.0 << -3.0 << -1 << 0;
