@@ -153,12 +153,15 @@ double OnsetReader::Offset(double guess, std::size_t withinSamples, const bool* 
     const std::size_t from = std::max(oldest, std::size_t(std::ceil(earliest / BlockLength)));
     if (BlockCount < from + FewestBlocks)
         return guess;
-    const auto power = [&](std::size_t b) {
+    const auto blockPower = [&](std::size_t b, int j) {
         const double* block = Block(b);
+        return block[j] * block[j] + block[MaxHarmonics + j] * block[MaxHarmonics + j];
+    };
+    const auto power = [&](std::size_t b) {
         double sum = 0.0;
         for (int j = 0; j < Harmonics; ++j)
             if (counted[j])
-                sum += block[j] * block[j] + block[MaxHarmonics + j] * block[MaxHarmonics + j];
+                sum += blockPower(b, j);
         return sum;
     };
     const auto blocksOf = [&](double seconds) {
@@ -166,10 +169,8 @@ double OnsetReader::Offset(double guess, std::size_t withinSamples, const bool* 
     };
     const auto meanPower = [&](int j, std::size_t begin, std::size_t end) {
         double sum = 0.0;
-        for (std::size_t b = begin; b < end; ++b) {
-            const double* block = Block(b);
-            sum += block[j] * block[j] + block[MaxHarmonics + j] * block[MaxHarmonics + j];
-        }
+        for (std::size_t b = begin; b < end; ++b)
+            sum += blockPower(b, j);
         return sum / double(end - begin);
     };
     const std::size_t late = std::max(from, BlockCount - std::min(BlockCount, blocksOf(LateSeconds)));
