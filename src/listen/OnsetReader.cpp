@@ -94,6 +94,7 @@ void OnsetReader::Start(double fundamental, int harmonics)
     SampleCount = 0;
     BlockCount = 0;
     SinceProfile = 0;
+    Reading = NAN;
     MoveKnown = false;
 }
 
@@ -201,27 +202,40 @@ double OnsetReader::Offset(double guess, std::size_t withinSamples, const bool* 
     for (int j = 0; j < Harmonics; ++j)
         Power[j] = meanPower(j, first, first + early);
     TakeNoise(noiseVariance, strongest, 0.0);
+    // The likelihood weighs each harmonic by its own noise, so every one counts, also those
+    // the line leaves out as too weak: the open flue's and stopped flute's upper harmonics,
+    // and one the room had all but cancelled when the line last looked.
+    bool heard[MaxHarmonics] = {};
+    for (int j = 0; j < Harmonics; ++j)
+        heard[j] = Power[j] > 0.0;
 
     if (SinceProfile-- <= 0) {
         SinceProfile = ProfileEvery - 1;
         double best = -INFINITY;
         for (double db = LoudestRoom; db <= QuietestRoom; db += RoomStep) {
             const double tail = std::pow(10.0, -db / 10.0);
-            const double l = Likelihood(guess, tail, first, counted, false).logLikelihood;
+            const double l = Likelihood(guess, tail, first, heard, false).logLikelihood;
             if (l > best) {
                 best = l;
                 Tail = tail;
             }
         }
     }
-    double offset = guess;
+    // The likelihood's peak narrows as the pipe is heard longer, the more the higher the
+    // harmonics, and the line's reading may lie outside it (at 16' C further from the pipe):
+    // once this reader has followed the peak from the same onset, it starts from there.
+    double offset = std::isfinite(Reading) && ReadingFirst == first ? Reading : guess;
     for (int i = 0; i < Iterations; ++i) {
-        const Pass r = Likelihood(offset, Tail, first, counted, true);
-        if (!(r.curvature < 0.0))
+        const Pass r = Likelihood(offset, Tail, first, heard, true);
+        if (!(r.curvature < 0.0)) {
+            Reading = NAN;
             return guess;
+        }
         // A step of more than a sixth of a semitone is no step towards the peak.
         offset += std::clamp(-r.slope / r.curvature, -MaxStep * Fundamental, MaxStep * Fundamental);
     }
+    Reading = offset;
+    ReadingFirst = first;
     return offset;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 
 // Reads a pipe's pitch in the first second after it starts, while the room still fills:
@@ -73,9 +74,10 @@ public:
     // The offset in Hz of the fundamental that makes the blocks since the onset most likely,
     // the onset being where the counted harmonics' power first reaches a quarter of its
     // present level within the last `withinSamples` of input; `guess` (from another reading)
-    // is where the search starts, and what is returned while too little has been heard.
-    // counted[j]: whether harmonic j stands clear of the noise; noiseVariance: of the input's
-    // white noise, per sample.
+    // is where the search starts until this reader has read the same onset before, and what
+    // is returned while too little has been heard.
+    // counted[j]: whether harmonic j stands clear of the noise (the onset is found on those;
+    // the likelihood takes every harmonic); noiseVariance: of the input's white noise, per sample.
     double Offset(double guess, std::size_t withinSamples, const bool* counted, double noiseVariance);
 
     // The pipe was just noticed to have moved from `before` Hz off: from here AfterMove reads
@@ -136,6 +138,8 @@ private:
     double EarlyFill = 0.0;  // after the onset: the share of the tail heard while Power was taken
     double* Noise;  // on each harmonic's triangles
     double Tail = 0.25;  // the room's energy against the direct sound's, as last found
+    double Reading = NAN;  // the last offset read, from the triangles from ReadingFirst on
+    std::size_t ReadingFirst = 0;
     int SinceProfile = 0;
     // Since the pipe was last moved:
     bool MoveKnown = false;

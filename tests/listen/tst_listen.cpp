@@ -835,21 +835,25 @@ private slots:
     // offset half a second after the onset is the pipe's, from a guess a cent off (as close as
     // a clean pipe's reading of the meter must be at that time). Every channel
     // counts, so that a pipe half a semitone off must not leak into the channels between a
-    // stopped flute's harmonics.
+    // stopped flute's harmonics. Read every 10 ms from a guess 30 cents off (a line far from a
+    // low pipe in a loud room), the reader follows its own peak as it narrows: by the end the
+    // guess lies outside it, and Newton's steps from there end 0.13 cent off.
     void onsetReaderReadsThePipe_data()
     {
         QTest::addColumn<double>("fundamental");
         QTest::addColumn<double>("cents");
         QTest::addColumn<bool>("oddOnly");
         QTest::addColumn<bool>("reflection");
+        QTest::addColumn<double>("guessCents");
         const double c16 = EqualKeyFrequency(0, 1.0), c = EqualKeyFrequency(12), c3 = EqualKeyFrequency(48);
         const double g3 = EqualKeyFrequency(55);
-        QTest::newRow("16' C stopped flute +30") << c16 << 30.0 << true << false;
-        QTest::newRow("16' C stopped flute -50, reflection") << c16 << -50.0 << true << true;
-        QTest::newRow("c -0.7, reflection") << c << -0.7 << false << true;
-        QTest::newRow("c stopped flute +21.1") << c << 21.1 << true << false;
-        QTest::newRow("c''' -30, reflection") << c3 << -30.0 << false << true;
-        QTest::newRow("g''' stopped flute +50") << g3 << 50.0 << true << false;
+        QTest::newRow("16' C stopped flute +30") << c16 << 30.0 << true << false << 1.0;
+        QTest::newRow("16' C stopped flute -50, reflection") << c16 << -50.0 << true << true << 1.0;
+        QTest::newRow("c -0.7, reflection") << c << -0.7 << false << true << 1.0;
+        QTest::newRow("c stopped flute +21.1") << c << 21.1 << true << false << 1.0;
+        QTest::newRow("c''' -30, reflection") << c3 << -30.0 << false << true << 1.0;
+        QTest::newRow("g''' stopped flute +50") << g3 << 50.0 << true << false << 1.0;
+        QTest::newRow("16' C +30, guess 30 cents flat, every 10 ms") << c16 << 30.0 << false << false << -30.0;
     }
     void onsetReaderReadsThePipe()
     {
@@ -857,6 +861,7 @@ private slots:
         QFETCH(double, cents);
         QFETCH(bool, oddOnly);
         QFETCH(bool, reflection);
+        QFETCH(double, guessCents);
         const int harmonics = std::min(OnsetReader::MaxHarmonics, int(0.45 * Rate / (1.02 * fundamental)));
         const double pipe = WithCents(fundamental, cents);
         double amplitude[OnsetReader::MaxHarmonics];
@@ -876,7 +881,14 @@ private slots:
         OnsetReader reader(Rate);
         reader.Start(fundamental, harmonics);
         const auto samples = std::size_t((onset + 0.5) * Rate);
+        const double guess = WithCents(pipe, guessCents) - fundamental;
+        bool counted[OnsetReader::MaxHarmonics];
+        std::fill(std::begin(counted), std::end(counted), true);
+        const bool following = std::fabs(guessCents) > 1.0;
+        const auto every = std::size_t(0.01 * Rate);
         for (std::size_t n = 0; n < samples; ++n) {
+            if (following && n > 0 && n % every == 0)
+                reader.Offset(guess, n, counted, 1e-12);
             const double t = double(n) / Rate;
             const double x = sound(t) + (reflection ? 0.8 * sound(t - delay) : 0.0);
             for (int j = 0; j < harmonics; ++j) {
@@ -885,9 +897,7 @@ private slots:
             }
             reader.Next();
         }
-        bool counted[OnsetReader::MaxHarmonics];
-        std::fill(std::begin(counted), std::end(counted), true);
-        const double read = reader.Offset(WithCents(pipe, 1.0) - fundamental, samples, counted, 1e-12);
+        const double read = reader.Offset(guess, samples, counted, 1e-12);
         const double error = 1200.0 * std::log2((fundamental + read) / pipe);
         // The triangles' double zeros leave a leak of the order of the offset's square: 0.03 cent
         // at 16' C 30 cents sharp; plain blocks of whole periods leaked cents.
