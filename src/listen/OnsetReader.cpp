@@ -204,7 +204,8 @@ double OnsetReader::Offset(double guess, std::size_t withinSamples, const bool* 
     TakeNoise(noiseVariance, strongest, 0.0);
     // The likelihood weighs each harmonic by its own noise, so every one counts, also those
     // the line leaves out as too weak: the open flue's and stopped flute's upper harmonics,
-    // and one the room had all but cancelled when the line last looked.
+    // and one the room had all but cancelled when the line last looked. Only a channel with
+    // neither sound nor noise, whose walk would have no scale, is left out.
     bool heard[MaxHarmonics] = {};
     for (int j = 0; j < Harmonics; ++j)
         heard[j] = Power[j] > 0.0;
