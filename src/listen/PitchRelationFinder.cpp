@@ -61,6 +61,8 @@ PitchRelationFinder::PitchRelationFinder(double sampleRate) : Rate(sampleRate)
     BandFloor = static_cast<double*>(fftw_malloc(sizeof(double) * (FrameSize / 2 + 1)));
     PowerSum = static_cast<double*>(fftw_malloc(sizeof(double) * (FrameSize / 2 + 2)));
     FloorSum = static_cast<double*>(fftw_malloc(sizeof(double) * (FrameSize / 2 + 2)));
+    BandExcess = static_cast<double*>(fftw_malloc(sizeof(double) * (FrameSize / 2 + 1)));
+    FlatExcess = static_cast<double*>(fftw_malloc(sizeof(double) * (FrameSize / 2 + 1)));
     auto* out = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (FrameSize / 2 + 1)));
     Out = out;
     Plan = fftw_plan_dft_r2c_1d(int(FrameSize), In, out, FFTW_ESTIMATE);
@@ -73,6 +75,8 @@ PitchRelationFinder::~PitchRelationFinder()
 {
     fftw_destroy_plan(static_cast<fftw_plan>(Plan));
     fftw_free(Out);
+    fftw_free(FlatExcess);
+    fftw_free(BandExcess);
     fftw_free(FloorSum);
     fftw_free(PowerSum);
     fftw_free(BandFloor);
@@ -115,6 +119,19 @@ double PitchRelationFinder::CombEnergy(double fundamental, double fMax, bool und
     const double bin = Rate / double(FrameSize);
     const double step = 0.5 * bin / fMax;
     double best = -INFINITY;
+    if (fundamental * (1.0 - MaxOffset) > 6.0 * bin) {
+        // The nearest bins of harmonics more than six bins apart lie five or more apart: no
+        // two windows share a bin, and each window's sum is one made for the whole frame.
+        const double* excess = underBandFloor ? BandExcess : FlatExcess;
+        for (double offset = -MaxOffset; offset <= MaxOffset + 1e-12; offset += step) {
+            const double f = fundamental * (1.0 + offset);
+            double e = 0.0;
+            for (int k = 1; k * f <= fMax; ++k)
+                e += excess[NearestBin(k * f / bin)];
+            best = std::max(best, e);
+        }
+        return best;
+    }
     for (double offset = -MaxOffset; offset <= MaxOffset + 1e-12; offset += step) {
         const double f = fundamental * (1.0 + offset);
         double e = 0.0;
@@ -279,6 +296,10 @@ void PitchRelationFinder::Analyse()
     for (std::size_t b = 0; b < bins; ++b) {
         PowerSum[b + 1] = PowerSum[b] + Power[b];
         FloorSum[b + 1] = FloorSum[b] + BandFloor[b];
+    }
+    for (std::size_t b = 2; b + 3 <= bins; ++b) {
+        BandExcess[b] = PowerSum[b + 3] - PowerSum[b - 2] - (FloorSum[b + 3] - FloorSum[b - 2]);
+        FlatExcess[b] = PowerSum[b + 3] - PowerSum[b - 2] - floor * 5.0;
     }
     // The same band for every relation, so that their energies compare.
     const double fMax = std::min(double(hi - 2) * bin, BandTop * Target);

@@ -98,6 +98,11 @@ private:
     // at every offset tried, are differences of these.
     double* PowerSum;
     double* FloorSum;
+    // What the comb's window of five bins centred on each bin holds, less the band's floor
+    // or the flat one: where the harmonics lie more than five bins apart no window overlaps
+    // the next, and the comb sums these alone.
+    double* BandExcess;
+    double* FlatExcess;
     void* Out;
     void* Plan;
     int Chosen = Unison;
