@@ -141,7 +141,8 @@ RoomWalkFilter RoomLikelihood(const std::vector<std::complex<double>>& z, const 
     RoomWalkFilter walk(2.0 * jitter, derivatives);  // complex noise; jitter is a quadrature's
     for (std::size_t i = 0; i < z.size(); ++i) {
         const double t = times[i] - times[0];
-        walk.Add(z[i] * std::polar(1.0, -w * offset * t), -w * t, i ? heard(times[i]) - heard(times[i - 1]) : 0.0);
+        const std::complex<double> y = z[i] * std::polar(1.0, -w * offset * t);
+        walk.Add(y.real(), y.imag(), -w * t, i ? heard(times[i]) - heard(times[i - 1]) : 0.0);
     }
     return walk;
 }

@@ -135,7 +135,8 @@ OnsetReader::Pass OnsetReader::Likelihood(double offset, double tail, std::size_
             const double* block = Block(b);
             const double step = b == first ? 0.0 : direct * tail * (Fill[b - first] - Fill[b - first - 1]);
             const double t = double(b - first) * blockSeconds;
-            walk.Add(Complex(block[j], block[MaxHarmonics + j]) * rotation, -w * t, step);
+            const Complex y = Complex(block[j], block[MaxHarmonics + j]) * rotation;
+            walk.Add(y.real(), y.imag(), -w * t, step);
         }
         r.logLikelihood += walk.LogLikelihood;
         r.slope += walk.Slope;

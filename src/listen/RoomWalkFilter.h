@@ -1,6 +1,6 @@
 #pragma once
 
-#include <complex>
+#include <cmath>
 
 // One harmonic's Kalman filter over the room's part of its sound after a pipe starts: the
 // direct sound times 1 + a complex random walk, whose step variances the caller gives, under
@@ -15,32 +15,42 @@ public:
 
     // The next sample y; turn: the derivative of its phase in the offset (−2π k × its time
     // since the first sample); step: the walk's variance added since the sample before.
-    void Add(std::complex<double> y, double turn, double step)
+    // In real arithmetic: it runs for every harmonic and block of every pass of the
+    // likelihood, and std::complex's products each carry a test for infinities.
+    void Add(double yRe, double yIm, double turn, double step)
     {
-        using Complex = std::complex<double>;
+        // The sample's first two derivatives in the offset: i·turn·y and −turn²·y.
+        const double d1Re = -turn * yIm, d1Im = turn * yRe;
+        const double curve = -turn * turn, d2Re = curve * yRe, d2Im = curve * yIm;
         if (First) {
             First = false;
-            S = y;
+            SRe = yRe;
+            SIm = yIm;
             if (Derivatives) {
-                S1 = Complex(0.0, turn) * y;
-                S2 = -turn * turn * y;
+                S1Re = d1Re;
+                S1Im = d1Im;
+                S2Re = d2Re;
+                S2Im = d2Im;
             }
             return;
         }
         const double predicted = P + step;
         const double f = predicted + Noise, gain = predicted / f;
-        const Complex v = y - S;
-        S += gain * v;
+        const double vRe = yRe - SRe, vIm = yIm - SIm;
+        SRe += gain * vRe;
+        SIm += gain * vIm;
         P = (1.0 - gain) * predicted;
         if (!Derivatives) {
-            LogLikelihood -= std::norm(v) / f + std::log(f);
+            LogLikelihood -= (vRe * vRe + vIm * vIm) / f + std::log(f);
             return;
         }
-        const Complex v1 = Complex(0.0, turn) * y - S1, v2 = -turn * turn * y - S2;
-        Slope -= 2.0 * std::real(std::conj(v) * v1) / f;
-        Curvature -= 2.0 * (std::norm(v1) + std::real(std::conj(v) * v2)) / f;
-        S1 += gain * v1;
-        S2 += gain * v2;
+        const double v1Re = d1Re - S1Re, v1Im = d1Im - S1Im, v2Re = d2Re - S2Re, v2Im = d2Im - S2Im;
+        Slope -= 2.0 * (vRe * v1Re + vIm * v1Im) / f;
+        Curvature -= 2.0 * ((v1Re * v1Re + v1Im * v1Im) + (vRe * v2Re + vIm * v2Im)) / f;
+        S1Re += gain * v1Re;
+        S1Im += gain * v1Im;
+        S2Re += gain * v2Re;
+        S2Im += gain * v2Im;
     }
 
     double LogLikelihood = 0.0, Slope = 0.0, Curvature = 0.0;
@@ -50,5 +60,6 @@ private:
     bool Derivatives;
     bool First = true;
     double P;  // the variance of the walk's estimate
-    std::complex<double> S, S1, S2;  // the walk's estimate, and its derivatives in the offset
+    // The walk's estimate, and its derivatives in the offset.
+    double SRe = 0.0, SIm = 0.0, S1Re = 0.0, S1Im = 0.0, S2Re = 0.0, S2Im = 0.0;
 };
