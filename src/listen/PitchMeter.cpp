@@ -379,8 +379,9 @@ void PitchMeter::Combine(std::size_t count)
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = (HistoryPos + HistorySize - count + i) & (HistorySize - 1);
         const double* row = ChannelTurns + at * MaxHarmonics;
+        // Every column, with no share past ChannelCount: a fixed count unrolls.
         double v = 0.0;
-        for (int j = 0; j < ChannelCount; ++j)
+        for (int j = 0; j < MaxHarmonics; ++j)
             v += share[j] * row[j];
         History[at] = v;
     }
@@ -492,7 +493,9 @@ double PitchMeter::ChannelSlope(std::size_t count, double decay, int rise, doubl
     const std::size_t first = (HistoryPos + HistorySize - count) & (HistorySize - 1);
     const auto row = [&](std::size_t i) { return ChannelTurns + ((first + i) & (HistorySize - 1)) * MaxHarmonics; };
     const double* start = row(0);
-    // One pass along the stretch for all channels: the rows are contiguous.
+    // One pass along the stretch for all channels: the rows are contiguous. Every column,
+    // counted or not: a fixed count lets the sums stay in registers. Those past ChannelCount
+    // hold zeros or an earlier relation's turns, and are not read.
     double sw = 0.0, swx = 0.0, sxx = 0.0, swy[MaxHarmonics] = {}, sxy[MaxHarmonics] = {};
     for (std::size_t i = 0; i < count; ++i) {
         const double w = EntryWeights[i], x = double(i);
@@ -500,7 +503,7 @@ double PitchMeter::ChannelSlope(std::size_t count, double decay, int rise, doubl
         sw += w;
         swx += w * x;
         sxx += w * x * x;
-        for (int j = 0; j < ChannelCount; ++j) {
+        for (int j = 0; j < MaxHarmonics; ++j) {
             swy[j] += w * (r[j] - start[j]);
             sxy[j] += w * x * (r[j] - start[j]);
         }
