@@ -90,7 +90,8 @@ void OnsetReader::Start(double fundamental, int harmonics)
     Share = 1.0;
     Place = BlockLength > 0.0 ? 0.5 / BlockLength : 0.0;
     HaveLast = false;
-    std::fill(std::begin(Harmonic), std::end(Harmonic), Sums());
+    for (double* sums : {SumRe, SumIm, RampRe, RampIm, LastRampRe, LastRampIm})
+        std::fill(sums, sums + MaxHarmonics, 0.0);
     SampleCount = 0;
     BlockCount = 0;
     SinceProfile = 0;

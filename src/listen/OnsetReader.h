@@ -29,32 +29,37 @@ public:
     // Starts anew on `harmonics` harmonics of `fundamental` Hz; 0 for none.
     void Start(double fundamental, int harmonics);
 
-    // One input sample: harmonic j's mixed-down value for every j (from 0), then Next.
-    void Add(int j, double re, double im)
+    // One input sample: every harmonic's mixed-down value re[j] + i·im[j], MaxHarmonics of
+    // each, of which those past the harmonics started are summed but never read; then Next.
+    void Add(const double* re, const double* im)
     {
-        Sums& s = Harmonic[j];
         if (!Splitting) {
-            s.re += re;
-            s.im += im;
-            s.rampRe += Place * re;
-            s.rampIm += Place * im;
+            // A fixed count, which the compiler runs two harmonics at a time.
+            for (int j = 0; j < MaxHarmonics; ++j) {
+                SumRe[j] += re[j];
+                SumIm[j] += im[j];
+                RampRe[j] += Place * re[j];
+                RampIm[j] += Place * im[j];
+            }
             return;
         }
-        s.re += Share * re;
-        s.im += Share * im;
-        s.rampRe += Share * Place * re;
-        s.rampIm += Share * Place * im;
-        // The triangle rising over the block before and falling over this one.
         const double scale = 1.0 / BlockLength;
-        FinishedRe[j] = (HaveLast ? s.lastRampRe + s.re - s.rampRe : s.re) * scale;
-        FinishedIm[j] = (HaveLast ? s.lastRampIm + s.im - s.rampIm : s.im) * scale;
-        s.lastRampRe = s.rampRe;
-        s.lastRampIm = s.rampIm;
         const double rest = 1.0 - Share, place = 0.5 * rest * scale;
-        s.re = rest * re;
-        s.im = rest * im;
-        s.rampRe = rest * place * re;
-        s.rampIm = rest * place * im;
+        for (int j = 0; j < Harmonics; ++j) {
+            SumRe[j] += Share * re[j];
+            SumIm[j] += Share * im[j];
+            RampRe[j] += Share * Place * re[j];
+            RampIm[j] += Share * Place * im[j];
+            // The triangle rising over the block before and falling over this one.
+            FinishedRe[j] = (HaveLast ? LastRampRe[j] + SumRe[j] - RampRe[j] : SumRe[j]) * scale;
+            FinishedIm[j] = (HaveLast ? LastRampIm[j] + SumIm[j] - RampIm[j] : SumIm[j]) * scale;
+            LastRampRe[j] = RampRe[j];
+            LastRampIm[j] = RampIm[j];
+            SumRe[j] = rest * re[j];
+            SumIm[j] = rest * im[j];
+            RampRe[j] = rest * place * re[j];
+            RampIm[j] = rest * place * im[j];
+        }
     }
     void Next()
     {
@@ -93,11 +98,6 @@ public:
     double AfterMove(double guess, const bool* counted, double noiseVariance);
 
 private:
-    struct Sums {
-        double re = 0.0, im = 0.0;  // over the current block
-        double rampRe = 0.0, rampIm = 0.0;  // the same weighed by the place in the block, 0 to 1
-        double lastRampRe = 0.0, lastRampIm = 0.0;  // of the block before
-    };
     struct Pass {
         double logLikelihood = 0.0, slope = 0.0, curvature = 0.0;
     };
@@ -128,7 +128,12 @@ private:
     double Share = 1.0;  // of the next sample in the current block
     double Place = 0.0;  // of the next sample in the current block, 0 to 1
     bool HaveLast = false;
-    Sums Harmonic[MaxHarmonics];
+    // Each harmonic's sums over the current block, the same weighed by the place in the
+    // block (0 to 1), and that of the block before: arrays across the harmonics, for the
+    // loop that runs every input sample.
+    double SumRe[MaxHarmonics] = {}, SumIm[MaxHarmonics] = {};
+    double RampRe[MaxHarmonics] = {}, RampIm[MaxHarmonics] = {};
+    double LastRampRe[MaxHarmonics] = {}, LastRampIm[MaxHarmonics] = {};
     double FinishedRe[MaxHarmonics] = {}, FinishedIm[MaxHarmonics] = {};
     std::size_t SampleCount = 0;  // since the start
     std::size_t BlockCount = 0;  // since the start

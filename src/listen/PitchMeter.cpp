@@ -188,8 +188,12 @@ void PitchMeter::StartChannels()
         c = Channel();
         c.k = i + 1;
         const double w = 2.0 * M_PI * c.k * f / Rate;
-        c.stepRe = std::cos(w);
-        c.stepIm = std::sin(w);
+        Mix.oscRe[i] = 1.0;
+        Mix.oscIm[i] = 0.0;
+        Mix.stepRe[i] = std::cos(w);
+        Mix.stepIm[i] = std::sin(w);
+        for (int pole = 0; pole < 4; ++pole)
+            Mix.re[pole][i] = Mix.im[pole][i] = 0.0;
     }
     Onset.Start(f, ChannelCount);
     // The steps are taken over about the time the low-pass lets a random phase wander
@@ -251,21 +255,24 @@ void PitchMeter::Feed(const float* samples, std::size_t count)
         // Taken afresh: the channels may have just been started on another relation, here or
         // at the end of the last hop.
         const double a = FilterCoefficient;
-        for (int j = 0; j < ChannelCount; ++j) {
-            Channel& c = Channels[j];
-            Onset.Add(j, x * c.oscRe, -x * c.oscIm);
-            c.re[0] += a * (x * c.oscRe - c.re[0]);
-            c.im[0] += a * (-x * c.oscIm - c.im[0]);
-            c.re[1] += a * (c.re[0] - c.re[1]);
-            c.im[1] += a * (c.im[0] - c.im[1]);
-            c.re[2] += a * (c.re[1] - c.re[2]);
-            c.im[2] += a * (c.im[1] - c.im[2]);
-            c.re[3] += a * (c.re[2] - c.re[3]);
-            c.im[3] += a * (c.im[2] - c.im[3]);
-            const double re = c.oscRe * c.stepRe - c.oscIm * c.stepIm;
-            c.oscIm = c.oscRe * c.stepIm + c.oscIm * c.stepRe;
-            c.oscRe = re;
+        // Every column, as in the channels' lines: those past ChannelCount run on unread.
+        double mixedRe[MaxHarmonics], mixedIm[MaxHarmonics];
+        for (int j = 0; j < MaxHarmonics; ++j) {
+            mixedRe[j] = x * Mix.oscRe[j];
+            mixedIm[j] = -x * Mix.oscIm[j];
+            Mix.re[0][j] += a * (mixedRe[j] - Mix.re[0][j]);
+            Mix.im[0][j] += a * (mixedIm[j] - Mix.im[0][j]);
+            Mix.re[1][j] += a * (Mix.re[0][j] - Mix.re[1][j]);
+            Mix.im[1][j] += a * (Mix.im[0][j] - Mix.im[1][j]);
+            Mix.re[2][j] += a * (Mix.re[1][j] - Mix.re[2][j]);
+            Mix.im[2][j] += a * (Mix.im[1][j] - Mix.im[2][j]);
+            Mix.re[3][j] += a * (Mix.re[2][j] - Mix.re[3][j]);
+            Mix.im[3][j] += a * (Mix.im[2][j] - Mix.im[3][j]);
+            const double re = Mix.oscRe[j] * Mix.stepRe[j] - Mix.oscIm[j] * Mix.stepIm[j];
+            Mix.oscIm[j] = Mix.oscRe[j] * Mix.stepIm[j] + Mix.oscIm[j] * Mix.stepRe[j];
+            Mix.oscRe[j] = re;
         }
+        Onset.Add(mixedRe, mixedIm);
         Onset.Next();
         if (++InHop == Hop)
             EndOfHop();
@@ -282,12 +289,12 @@ void PitchMeter::EndOfHop()
     const double noise = NoiseGate * ChannelNoise();
     for (int j = 0; j < ChannelCount; ++j) {
         Channel& c = Channels[j];
-        const double p = c.re[3] * c.re[3] + c.im[3] * c.im[3];
-        c.power += PowerCoefficient * (p - c.power);
+        const double re = Mix.re[3][j], im = Mix.im[3][j];
+        c.power += PowerCoefficient * (re * re + im * im - c.power);
         strongest = std::max(strongest, c.power);
-        const double g = 1.0 / std::sqrt(c.oscRe * c.oscRe + c.oscIm * c.oscIm);
-        c.oscRe *= g;
-        c.oscIm *= g;
+        const double g = 1.0 / std::sqrt(Mix.oscRe[j] * Mix.oscRe[j] + Mix.oscIm[j] * Mix.oscIm[j]);
+        Mix.oscRe[j] *= g;
+        Mix.oscIm[j] *= g;
     }
     double sum = 0.0, weights = 0.0, sumPower = 0.0;
     const bool scatterDue = ++InBlock >= BlockHops;
@@ -295,7 +302,7 @@ void PitchMeter::EndOfHop()
         InBlock = 0;
     for (int j = 0; j < ChannelCount; ++j) {
         Channel& c = Channels[j];
-        const double re = c.re[3], im = c.im[3];
+        const double re = Mix.re[3][j], im = Mix.im[3][j];
         const double turned = std::atan2(im * c.prevRe - re * c.prevIm, re * c.prevRe + im * c.prevIm) / (2.0 * M_PI);
         c.prevRe = re;
         c.prevIm = im;

@@ -59,9 +59,6 @@ public:
 private:
     struct Channel {
         int k = 0;
-        double oscRe = 1.0, oscIm = 0.0;
-        double stepRe = 1.0, stepIm = 0.0;
-        double re[4] = {}, im[4] = {};
         double prevRe = 0.0, prevIm = 0.0;
         double power = 0.0;
         double block = 0.0;  // turns of the harmonic in the current block of hops
@@ -125,6 +122,14 @@ private:
     bool Confirmed = false;  // the finder has named Relation twice in a row since the channels started
 
     Channel Channels[MaxHarmonics];
+    // Each channel's oscillator at k·F and the four poles of its low-pass, as arrays across
+    // the channels: the loop over them runs for every input sample.
+    struct Mixers {
+        double oscRe[MaxHarmonics], oscIm[MaxHarmonics];
+        double stepRe[MaxHarmonics], stepIm[MaxHarmonics];
+        double re[4][MaxHarmonics], im[4][MaxHarmonics];
+    };
+    Mixers Mix = {};
     int ChannelCount = 0;
     double FilterCoefficient = 0.0;
     double FilterCorner = 0.0;  // Hz

@@ -891,10 +891,13 @@ private slots:
                 reader.Offset(guess, n, counted, 1e-12);
             const double t = double(n) / Rate;
             const double x = sound(t) + (reflection ? 0.8 * sound(t - delay) : 0.0);
+            double re[OnsetReader::MaxHarmonics] = {}, im[OnsetReader::MaxHarmonics] = {};
             for (int j = 0; j < harmonics; ++j) {
                 const double turn = 2.0 * M_PI * std::fmod((j + 1) * fundamental * t, 1.0);
-                reader.Add(j, x * std::cos(turn), -x * std::sin(turn));
+                re[j] = x * std::cos(turn);
+                im[j] = -x * std::sin(turn);
             }
+            reader.Add(re, im);
             reader.Next();
         }
         const double read = reader.Offset(guess, samples, counted, 1e-12);
