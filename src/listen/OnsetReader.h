@@ -30,7 +30,8 @@ public:
     void Start(double fundamental, int harmonics);
 
     // One input sample: every harmonic's mixed-down value re[j] + i·im[j], MaxHarmonics of
-    // each, of which those past the harmonics started are summed but never read; then Next.
+    // each, of which those past the harmonics started are summed block by block like the
+    // rest but never read; then Next.
     void Add(const double* re, const double* im)
     {
         if (!Splitting) {
@@ -45,7 +46,7 @@ public:
         }
         const double scale = 1.0 / BlockLength;
         const double rest = 1.0 - Share, place = 0.5 * rest * scale;
-        for (int j = 0; j < Harmonics; ++j) {
+        for (int j = 0; j < MaxHarmonics; ++j) {
             SumRe[j] += Share * re[j];
             SumIm[j] += Share * im[j];
             RampRe[j] += Share * Place * re[j];

@@ -99,7 +99,7 @@ private:
     double* PowerSum;
     double* FloorSum;
     // What the comb's window of five bins centred on each bin holds, less the band's floor
-    // or the flat one: where the harmonics lie more than five bins apart no window overlaps
+    // or the flat one: where the harmonics lie more than six bins apart no window overlaps
     // the next, and the comb sums these alone.
     double* BandExcess;
     double* FlatExcess;
