@@ -22,7 +22,7 @@ constexpr double SlideSeconds = 0.3;
 bool Verbose = false;
 
 struct Errors {
-    std::vector<double> at05, at2, steady2, takeover, follow, steadyAfterStep, afterSlide;
+    std::vector<double> at05, at2, full05, steady2, takeover, follow, steadyAfterStep, afterSlide;
     int invalid = 0, wrongRelation = 0;
 
     void Add(const Errors& o)
@@ -32,6 +32,7 @@ struct Errors {
         };
         append(at05, o.at05);
         append(at2, o.at2);
+        append(full05, o.full05);
         append(steady2, o.steady2);
         append(takeover, o.takeover);
         append(follow, o.follow);
@@ -44,21 +45,24 @@ struct Errors {
 
 void PrintRow(const char* kind, const char* keys, const Errors& e)
 {
-    std::printf("| %s, %s | %.3f cent | %.3f cent | %.3f cent | %.4f | %.0f ms | %.3f | %.3f cent | %d / %d of %zu |\n",
-                kind, keys, Percentile(e.at05, 0.95), Percentile(e.at2, 0.95), Percentile(e.steady2, 0.95),
-                Percentile(e.takeover, 0.95), 1000.0 * Percentile(e.follow, 0.95), Percentile(e.steadyAfterStep, 0.95),
-                Percentile(e.afterSlide, 0.95), e.invalid, e.wrongRelation, e.at2.size());
+    std::printf("| %s, %s | %.3f cent | %.3f cent | %.3f cent | %.3f cent | "
+                "%.4f | %.0f ms | %.3f | %.3f cent | %d / %d of %zu |\n",
+                kind, keys, Percentile(e.at05, 0.95), Percentile(e.at2, 0.95), Percentile(e.full05, 0.95),
+                Percentile(e.steady2, 0.95), Percentile(e.takeover, 0.95), 1000.0 * Percentile(e.follow, 0.95),
+                Percentile(e.steadyAfterStep, 0.95), Percentile(e.afterSlide, 0.95), e.invalid, e.wrongRelation,
+                e.at2.size());
 }
 
 void Accuracy(double directToReverbDb, bool quick)
 {
     std::printf("\nRoom: RT60 2 s, direct-to-reverberant %+.0f dB; noise 20 dB below; wind wobble 5 %%.\n",
                 directToReverbDb);
-    std::printf("| pipe | 95%% error 0.5 s after onset | 95%% 2 s after onset | 95%% 2 s, room already full | "
+    std::printf("| pipe | 95%% error 0.5 s after onset | 95%% 2 s after onset | 95%% 0.5 s, room already full | "
+                "95%% 2 s, room already full | "
                 "95%% A error (Hz) | 95%% time to within 25%% of a step | 95%% worst steady reading after a step, "
                 "share of the step | 95%% error 0.5 s after the same move as a 0.3 s slide | invalid / wrong "
                 "relation |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     unsigned seed = 1;
     // The goals are set across all keys of a kind; the halves show where the misses lie.
     Errors all;
@@ -99,6 +103,8 @@ void Accuracy(double directToReverbDb, bool quick)
                 s.seconds = 2.0;
                 meter.SetTarget(target);
                 ListenRun full(meter, RenderPipes(s));
+                // The tuner chose the key while the pipe sounded.
+                e.full05.push_back(full.At(0.5).valid ? std::fabs(full.At(0.5).cents - cents) : INFINITY);
                 e.steady2.push_back(full.At(2.0).valid ? std::fabs(full.At(2.0).cents - cents) : INFINITY);
 
                 const double step = ListenStep(o, cents);

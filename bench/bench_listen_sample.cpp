@@ -27,7 +27,7 @@ struct Case {
     int kind = 0;
     double target = 0.0, cents = 0.0, step = 0.0;
     unsigned seed = 0;
-    double at05 = 0.0, follow = 0.0;
+    double at05 = 0.0, full05 = 0.0, follow = 0.0;
     bool lost = false;  // some reading from 0.5 s after the onset missing or at another relation
 };
 
@@ -69,6 +69,9 @@ void Run(Case& c, double directToReverbDb)
     s.voices[0].frequencyAfter = WithCents(c.target, c.cents + c.step);
     meter->SetTarget(c.target);
     const ListenRun change(*meter, RenderPipes(s));
+    // Before the move the pipe is steady: the tuner chose the key while it sounded.
+    const Measurement& full05 = change.At(0.5);
+    c.full05 = full05.valid ? std::fabs(full05.cents - c.cents) : INFINITY;
     c.follow = FollowTime(change, 1.0, c.cents + c.step, c.step);
     DropMeter(meter);
 }
@@ -100,21 +103,24 @@ void Sample(int seedSets, unsigned threads, double directToReverbDb)
         t.join();
 
     std::printf("\nRoom: RT60 2 s, direct-to-reverberant %+.0f dB; %d seed sets, %zu cases a kind.\n"
-                "| pipe | 95%% error 0.5 s after onset | 95%% time to within 25%% of a step | readings lost or at "
-                "another relation from 0.5 s after onset |\n|---|---|---|---|\n",
+                "| pipe | 95%% error 0.5 s after onset | 95%% 0.5 s, room already full | 95%% time to within 25%% of a "
+                "step | readings lost or at "
+                "another relation from 0.5 s after onset |\n|---|---|---|---|---|\n",
                 directToReverbDb, seedSets, cases.size() / std::size(ListenKinds));
     for (int kind = 0; kind < int(std::size(ListenKinds)); ++kind)
         for (const KeyGroup& group : {LowKeys, HighKeys, AllKeys}) {
-            std::vector<double> at05, follow;
+            std::vector<double> at05, full05, follow;
             int lost = 0;
             for (const Case& c : cases)
                 if (c.kind == kind && group.Holds(c.target)) {
                     at05.push_back(c.at05);
+                    full05.push_back(c.full05);
                     follow.push_back(c.follow);
                     lost += c.lost;
                 }
-            std::printf("| %s, %s | %.3f cent | %.0f ms | %d of %zu |\n", ListenKindNames[kind], group.name,
-                        Percentile(at05, 0.95), 1000.0 * Percentile(follow, 0.95), lost, at05.size());
+            std::printf("| %s, %s | %.3f cent | %.3f cent | %.0f ms | %d of %zu |\n", ListenKindNames[kind], group.name,
+                        Percentile(at05, 0.95), Percentile(full05, 0.95), 1000.0 * Percentile(follow, 0.95), lost,
+                        at05.size());
         }
     std::fflush(stdout);
 }
