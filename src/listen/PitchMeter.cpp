@@ -108,10 +108,15 @@ constexpr double ScatterBlocks = 8.0;  // ... but at least this many steps
 // is that wander known well enough: from a second on, a low stopped flute, with few
 // harmonics, read worse than by the scatter.
 constexpr double ChannelReadingAge = 1.5;  // seconds
+// With the room already full of the steady tone (the key chosen while the pipe sounded),
+// what wanders is the wind's wobble heard through the room, the same from the first: its
+// wander weighs in from a fifth of a second on.
+constexpr double FullRoomChannelReadingAge = 0.2;  // seconds
 constexpr double WanderBlock = 0.05;  // seconds
 constexpr int WanderUpdates = 10;  // it changes slowly: measured anew every this many updates
 // That wander, from a second or two, is itself uncertain: the weights lean on it by this
-// much in the logarithm, on the scatter's for the rest.
+// much in the logarithm, on the scatter's for the rest; from a shorter stretch, as much less
+// as it is shorter than ChannelReadingAge.
 constexpr double WanderTrust = 0.7;
 
 // After a pipe started within earshot the reading is the onset reader's until this age of
@@ -546,12 +551,14 @@ double PitchMeter::ChannelSlope(std::size_t count, double decay, int rise, doubl
         for (int j = 0; j < ChannelCount; ++j)
             Channels[j].wander = spread[j] / sw + 1e-12;
     }
+    const double grown = ChannelReadingAge * (Rate / double(Hop));
+    const double trust = double(count) >= grown ? WanderTrust : WanderTrust * double(count) / grown;
     double sum = 0.0, weights = 0.0;
     for (int j = 0; j < ChannelCount; ++j) {
         const Channel& c = Channels[j];
         if (c.weight <= 0.0)
             continue;
-        const double w = std::pow(1.0 / c.wander, WanderTrust) * std::pow(c.weight, 1.0 - WanderTrust);
+        const double w = std::pow(1.0 / c.wander, trust) * std::pow(c.weight, 1.0 - trust);
         sum += w * slope[j];
         weights += w;
     }
@@ -678,7 +685,8 @@ void PitchMeter::Update()
     const int rise = longer && FillingRoom ? FillingRoomRise : StartRise;
     const Fit reading = longer ? Regress(Settled, decay, rise) : whole;
     double slope = reading.slope;
-    if (double(Settled) >= ChannelReadingAge * phaseRate)
+    const double channelAge = OnsetStretch && !FillingRoom ? FullRoomChannelReadingAge : ChannelReadingAge;
+    if (double(Settled) >= channelAge * phaseRate)
         slope = ChannelSlope(Settled, decay, rise, reading.slope);
     else
         WanderAge = WanderUpdates;  // a new stretch: measure as soon as it is long enough

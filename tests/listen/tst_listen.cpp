@@ -210,6 +210,40 @@ private slots:
         QVERIFY2(std::fabs(m.cents - cents) <= 0.05, qPrintable(QString::number(m.cents - cents, 'f', 3)));
     }
 
+    // A low pipe already sounding when its key is chosen: the room is full of the steady
+    // tone, and what turns each harmonic's phase is the wind's wobble heard through it.
+    // Weighing the harmonics by the scatter of their steps alone for the first 1.5 s left
+    // these 0.31-0.60 cent off half a second after the key was chosen.
+    void readsALowPipeAlreadySounding_data()
+    {
+        QTest::addColumn<PipeKind>("kind");
+        QTest::addColumn<double>("rankFactor");
+        QTest::addColumn<double>("cents");
+        QTest::addColumn<double>("directToReverbDb");
+        QTest::addColumn<unsigned>("seed");
+        QTest::newRow("open flue C -0.7, in the room") << PipeKind::Principal << 2.0 << -0.7 << 0.0 << 10u;
+        QTest::newRow("stopped flute C -0.7, near the pipe") << PipeKind::StoppedFlute << 2.0 << -0.7 << 6.0 << 11u;
+        QTest::newRow("stopped flute 16' C +9.4, in the room") << PipeKind::StoppedFlute << 1.0 << 9.4 << 0.0 << 9u;
+    }
+    void readsALowPipeAlreadySounding()
+    {
+        QFETCH(PipeKind, kind);
+        QFETCH(double, rankFactor);
+        QFETCH(double, cents);
+        QFETCH(double, directToReverbDb);
+        QFETCH(unsigned, seed);
+        const double target = EqualKeyFrequency(0, rankFactor);
+        PipeScene s = Pipe(kind, WithCents(target, cents), 0.5, seed);
+        s.silenceBefore = 0.0;
+        s.soundingBefore = 2.0;
+        s.seconds = 0.5;
+        s.directToReverbDb = directToReverbDb;
+        const Measurement m = Listen(s, target);
+        QVERIFY(m.valid);
+        QCOMPARE(m.relation, 1.0);
+        QVERIFY2(std::fabs(m.cents - cents) <= 0.25, qPrintable(QString::number(m.cents - cents, 'f', 3)));
+    }
+
     void silenceAndNoiseAreNoPitch_data()
     {
         QTest::addColumn<double>("level");
