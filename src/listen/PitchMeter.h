@@ -16,12 +16,12 @@
 // the offset: up to 3 s, restarted when the phase runs away from the line through
 // it, its start weighed in less while the room fills (longer after the pipe
 // started than after a change). Once the stretch is long enough to show how far each
-// harmonic wanders about its own line, that wander weighs the harmonics' own slopes
-// as well. After a pipe starts within earshot its first second and a half is read by
-// OnsetReader from the harmonics' complex sound instead, which the filling room misleads
-// far less, handing over to the line from the first second on; so is the time after the
-// pipe was moved, while the room still rings with the old pitch, for 0.6 s from when the
-// move is noticed.
+// harmonic wanders about its own line (soon if the room was already full of the tone),
+// that wander weighs the harmonics' own slopes as well. After a pipe starts within
+// earshot its first second and a half is read by OnsetReader from the harmonics' complex
+// sound instead, which the filling room misleads far less, handing over to the line from
+// the first second on; so is the time after the pipe was moved, while the room still
+// rings with the old pitch, for 0.6 s from when the move is noticed.
 // Swelling and fading power marks beating pipes, and harmonics disagreeing more
 // than one pipe's do a channel drowned in rumble, and a reading still moving (after the
 // pipe was moved) has yet to settle: none of them is steady.
