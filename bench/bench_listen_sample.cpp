@@ -103,9 +103,9 @@ void Sample(int seedSets, unsigned threads, double directToReverbDb)
         t.join();
 
     std::printf("\nRoom: RT60 2 s, direct-to-reverberant %+.0f dB; %d seed sets, %zu cases a kind.\n"
-                "| pipe | 95%% error 0.5 s after onset | 95%% 0.5 s, room already full | 95%% time to within 25%% of a "
-                "step | readings lost or at "
-                "another relation from 0.5 s after onset |\n|---|---|---|---|---|\n",
+                "| pipe | 95%% error 0.5 s after onset | 95%% 0.5 s, room already full | "
+                "95%% time to within 25%% of a step | readings lost or at another relation from 0.5 s after onset |\n"
+                "|---|---|---|---|---|\n",
                 directToReverbDb, seedSets, cases.size() / std::size(ListenKinds));
     for (int kind = 0; kind < int(std::size(ListenKinds)); ++kind)
         for (const KeyGroup& group : {LowKeys, HighKeys, AllKeys}) {

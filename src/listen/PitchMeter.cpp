@@ -103,10 +103,10 @@ constexpr double ScatterFloor = 1e-5;
 constexpr double ScatterTime = 0.05;  // seconds the scatter is averaged over, ...
 constexpr double ScatterBlocks = 8.0;  // ... but at least this many steps
 // The room turns each harmonic's phase slowly and by its own amount, which the scatter of
-// the short steps hardly shows at a low pipe. Once the stretch is this long the harmonics'
-// own lines through it are weighed by how far they wander about them instead. Only then
-// is that wander known well enough: from a second on, a low stopped flute, with few
-// harmonics, read worse than by the scatter.
+// the short steps hardly shows at a low pipe. After an onset or a move, once the stretch is
+// this long the harmonics' own lines through it are weighed by how far they wander about
+// them instead. Only then is that wander known well enough: from a second on, a low
+// stopped flute, with few harmonics, read worse than by the scatter.
 constexpr double ChannelReadingAge = 1.5;  // seconds
 // With the room already full of the steady tone (the key chosen while the pipe sounded),
 // what wanders is the wind's wobble heard through the room, the same from the first: its
