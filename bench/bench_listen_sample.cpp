@@ -27,7 +27,7 @@ struct Case {
     int kind = 0;
     double target = 0.0, cents = 0.0, step = 0.0;
     unsigned seed = 0;
-    double at05 = 0.0, full05 = 0.0, follow = 0.0;
+    double at05 = 0.0, at2 = 0.0, full05 = 0.0, follow = 0.0;
     bool lost = false;  // some reading from 0.5 s after the onset missing or at another relation
 };
 
@@ -58,6 +58,8 @@ void Run(Case& c, double directToReverbDb)
     const ListenRun onset(*meter, RenderPipes(s));
     const Measurement& m05 = onset.At(0.8);
     c.at05 = m05.valid ? std::fabs(m05.cents - c.cents) : INFINITY;
+    const Measurement& m2 = onset.At(2.3);
+    c.at2 = m2.valid ? std::fabs(m2.cents - c.cents) : INFINITY;
     for (std::size_t i = std::size_t(std::lround(0.8 / onset.blockSeconds)) - 1; i < onset.readings.size(); ++i)
         c.lost = c.lost || !onset.readings[i].valid || onset.readings[i].relation != 1.0;
 
@@ -103,24 +105,25 @@ void Sample(int seedSets, unsigned threads, double directToReverbDb)
         t.join();
 
     std::printf("\nRoom: RT60 2 s, direct-to-reverberant %+.0f dB; %d seed sets, %zu cases a kind.\n"
-                "| pipe | 95%% error 0.5 s after onset | 95%% 0.5 s, room already full | "
+                "| pipe | 95%% error 0.5 s after onset | 95%% 2 s after onset | 95%% 0.5 s, room already full | "
                 "95%% time to within 25%% of a step | readings lost or at another relation from 0.5 s after onset |\n"
-                "|---|---|---|---|---|\n",
+                "|---|---|---|---|---|---|\n",
                 directToReverbDb, seedSets, cases.size() / std::size(ListenKinds));
     for (int kind = 0; kind < int(std::size(ListenKinds)); ++kind)
         for (const KeyGroup& group : {LowKeys, HighKeys, AllKeys}) {
-            std::vector<double> at05, full05, follow;
+            std::vector<double> at05, at2, full05, follow;
             int lost = 0;
             for (const Case& c : cases)
                 if (c.kind == kind && group.Holds(c.target)) {
                     at05.push_back(c.at05);
+                    at2.push_back(c.at2);
                     full05.push_back(c.full05);
                     follow.push_back(c.follow);
                     lost += c.lost;
                 }
-            std::printf("| %s, %s | %.3f cent | %.3f cent | %.0f ms | %d of %zu |\n", ListenKindNames[kind], group.name,
-                        Percentile(at05, 0.95), Percentile(full05, 0.95), 1000.0 * Percentile(follow, 0.95), lost,
-                        at05.size());
+            std::printf("| %s, %s | %.3f cent | %.3f cent | %.3f cent | %.0f ms | %d of %zu |\n", ListenKindNames[kind],
+                        group.name, Percentile(at05, 0.95), Percentile(at2, 0.95), Percentile(full05, 0.95),
+                        1000.0 * Percentile(follow, 0.95), lost, at05.size());
         }
     std::fflush(stdout);
 }
