@@ -49,9 +49,9 @@ void Listener::Stop()
     Publish();
 }
 
-PitchTakeover Listener::TakeOver(double currentA, double step) const
+PitchTakeover Listener::TakeOver(double currentA, double step, double offsetHz) const
 {
-    return PitchTakeover::From(currentA, Published, step);
+    return PitchTakeover::From(currentA, Published, step, offsetHz);
 }
 
 void Listener::Pump()

@@ -41,8 +41,9 @@ public:
     const std::string& SourceName() const { return Name; }
 
     const Measurement& Latest() const { return Published; }
-    // "Neem toonhoogte over" for the latest measurement; currentA is the a' in force.
-    PitchTakeover TakeOver(double currentA, double step = 0.1) const;
+    // "Neem toonhoogte over" for the latest measurement; currentA is the a' in force,
+    // offsetHz a celeste's detuning of the target in Hertz.
+    PitchTakeover TakeOver(double currentA, double step = 0.1, double offsetHz = 0.0) const;
 
 public slots:
     // Feeds what the source holds to the meter; runs on SamplesArrived.

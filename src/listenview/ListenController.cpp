@@ -151,7 +151,10 @@ void ListenController::TakeOver()
     if (!Active())
         return;
     const SettingsTable::Row& a = SettingsTable::Of(SettingsTable::A);
-    const PitchTakeover t = Hearing->TakeOver(Settings.Value(SettingsTable::A), a.Step);
+    // A celeste in cents scales with a' like the key; one in Hertz stays as it is.
+    const CelesteOffset celeste = Settings.Celeste();
+    const double offsetHz = celeste.OffsetMode == CelesteOffset::Mode::Hertz ? celeste.Value : 0.0;
+    const PitchTakeover t = Hearing->TakeOver(Settings.Value(SettingsTable::A), a.Step, offsetHz);
     if (!t.valid) {
         Note->setText(tr("Geen toonhoogte gehoord: A niet veranderd"));
         return;

@@ -798,26 +798,35 @@ private slots:
         QVERIFY(std::fabs((b.strobeTurns - a.strobeTurns) / 0.7 - beats) <= 0.02 * std::fabs(beats));
     }
 
-    // "Neem toonhoogte over" against an independent sum: the target is proportional to a'.
+    // "Neem toonhoogte over" against an independent sum: the target is proportional to a',
+    // apart from a celeste's detuning in Hertz.
     void takeoverFromAMeasurement_data()
     {
         QTest::addColumn<double>("currentA");
         QTest::addColumn<double>("relation");
         QTest::addColumn<double>("target");
+        QTest::addColumn<double>("offsetHz");
         QTest::addColumn<double>("frequency");
         QTest::addColumn<double>("exactA");
         QTest::addColumn<double>("roundedA");
-        QTest::newRow("a' 3 Hz sharp") << 440.0 << 1.0 << 440.0 << 443.0 << 443.0 << 443.0;
-        QTest::newRow("C at 415, pipe 65.0") << 415.0 << 1.0 << 61.6929 << 65.0 << 415.0 * 65.0 / 61.6929 << 437.2;
+        QTest::newRow("a' 3 Hz sharp") << 440.0 << 1.0 << 440.0 << 0.0 << 443.0 << 443.0 << 443.0;
+        QTest::newRow("C at 415, pipe 65.0")
+            << 415.0 << 1.0 << 61.6929 << 0.0 << 65.0 << 415.0 * 65.0 / 61.6929 << 437.2;
         QTest::newRow("4' pipe against 8' c'")
-            << 440.0 << 2.0 << 261.6256 << 524.0 << 440.0 * 262.0 / 261.6256 << 440.6;
-        QTest::newRow("twelfth") << 465.0 << 3.0 << 100.0 << 299.0 << 463.45 << 463.5;
+            << 440.0 << 2.0 << 261.6256 << 0.0 << 524.0 << 440.0 * 262.0 / 261.6256 << 440.6;
+        QTest::newRow("twelfth") << 465.0 << 3.0 << 100.0 << 0.0 << 299.0 << 463.45 << 463.5;
+        // C sounds 65.4064 Hz at 440 and the celeste adds 5 Hz to it.
+        QTest::newRow("celeste +5 Hz at C")
+            << 440.0 << 1.0 << 70.4064 << 5.0 << 70.6099 << 440.0 * 65.6099 / 65.4064 << 441.4;
+        QTest::newRow("celeste -3 Hz, 4' pipe against 8' c'")
+            << 440.0 << 2.0 << 258.6256 << -3.0 << 518.0 << 440.0 * 262.0 / 261.6256 << 440.6;
     }
     void takeoverFromAMeasurement()
     {
         QFETCH(double, currentA);
         QFETCH(double, relation);
         QFETCH(double, target);
+        QFETCH(double, offsetHz);
         QFETCH(double, frequency);
         QFETCH(double, exactA);
         QFETCH(double, roundedA);
@@ -826,15 +835,15 @@ private slots:
         m.relation = relation;
         m.target = target;
         m.frequency = frequency;
-        const PitchTakeover t = PitchTakeover::From(currentA, m);
+        const PitchTakeover t = PitchTakeover::From(currentA, m, 0.1, offsetHz);
         QVERIFY(t.valid);
         QVERIFY(std::fabs(t.exactA - exactA) < 1e-9);
         QVERIFY(std::fabs(t.roundedA - roundedA) < 1e-9);
-        const double targetThen = relation * target * roundedA / currentA;
+        const double targetThen = relation * ((target - offsetHz) * roundedA / currentA + offsetHz);
         QVERIFY(std::fabs(t.remainingBeats - (frequency - targetThen)) < 1e-9);
         QVERIFY(std::fabs(t.remainingCents - 1200.0 * std::log2(frequency / targetThen)) < 1e-9);
         m.valid = false;
-        QVERIFY(!PitchTakeover::From(currentA, m).valid);
+        QVERIFY(!PitchTakeover::From(currentA, m, 0.1, offsetHz).valid);
     }
 
     void takeoverOfASoundingPipe()

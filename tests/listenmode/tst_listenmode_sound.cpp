@@ -137,16 +137,21 @@ private slots:
     }
 
     // "Neem toonhoogte over" sets a' to the pitch at which the key equals the pipe,
-    // rounded to the field's 0.1 Hz, and shows what remains; a locked A only beeps.
+    // rounded to the field's 0.1 Hz, and shows what remains; a locked A only beeps. A
+    // celeste in Hertz detunes the key by the same beats whatever a' is.
     void takingOverSetsA_data()
     {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<int>("key");
         QTest::addColumn<double>("organA");
         QTest::addColumn<bool>("locked");
-        QTest::newRow("a' 8'") << QByteArray() << 33 << 441.28 << false;
-        QTest::newRow("e' 4', flat organ") << QByteArray("Rank=4\n") << 28 << 437.62 << false;
-        QTest::newRow("A locked") << QByteArray("Locks=2\n") << 33 << 441.28 << true;
+        QTest::addColumn<double>("celesteHz");
+        QTest::newRow("a' 8'") << QByteArray() << 33 << 441.28 << false << 0.0;
+        QTest::newRow("e' 4', flat organ") << QByteArray("Rank=4\n") << 28 << 437.62 << false << 0.0;
+        QTest::newRow("A locked") << QByteArray("Locks=2\n") << 33 << 441.28 << true << 0.0;
+        // Taken as proportional to a', the 5 Hz would give 441.3 and leave +0.26 cent.
+        QTest::newRow("C 8', celeste +5 Hz")
+            << QByteArray("CelesteMode=1\nCelesteHz=5\n") << 0 << 441.37 << false << 5.0;
     }
     void takingOverSetsA()
     {
@@ -154,13 +159,16 @@ private slots:
         QFETCH(int, key);
         QFETCH(double, organA);
         QFETCH(bool, locked);
+        QFETCH(double, celesteHz);
         StoreSettings(settings + "Listen=1\nInput=" + QByteArray::fromStdString(Sink()) + ".monitor\n");
         ListenWindow w;
         w.ClickKey(key);
         const double target = w.Controller().Target();
         QVERIFY(target > 0);
+        const double keyAt440 = target - celesteHz;  // proportional to a'
+        const double pipe = keyAt440 * organA / 440.0 + celesteHz;
         QTest::qWait(300);
-        std::unique_ptr<QProcess> player = Play(Principal(target * organA / 440.0, 3.0));
+        std::unique_ptr<QProcess> player = Play(Principal(pipe, 3.0));
         QVERIFY(player);
         QTest::qWait(2500);
         const int beeps = w.Messages.Beeps;
@@ -179,12 +187,13 @@ private slots:
         QCOMPARE(Stored("A"), QString::number(rounded));
         QCOMPARE(w.Panel("A"), QString::number(rounded) + " Hz");
         // The key now aims at its pitch under the new a'.
-        QVERIFY(std::fabs(w.Controller().Target() / (target * rounded / 440.0) - 1) < 1e-12);
+        const double targetThen = keyAt440 * rounded / 440.0 + celesteHz;
+        QVERIFY(std::fabs(w.Controller().Target() / targetThen - 1) < 1e-12);
         const QRegularExpressionMatch m =
             QRegularExpression(R"(^A op ([0-9.]+) Hz gezet; verschil nog ([-+]?[0-9.]+) cent$)").match(note);
         QVERIFY2(m.hasMatch(), qPrintable(note));
         QCOMPARE(m.captured(1).toDouble(), rounded);
-        const double remaining = 1200.0 * std::log2(organA / rounded);
+        const double remaining = 1200.0 * std::log2(pipe / targetThen);
         QVERIFY2(std::fabs(m.captured(2).toDouble() - remaining) < 0.1,
                  qPrintable(QString("%1 against %2").arg(m.captured(2)).arg(remaining, 0, 'f', 3)));
         QCOMPARE(w.Messages.Beeps, beeps);
