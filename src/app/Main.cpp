@@ -331,6 +331,7 @@ void Main::InitializeComponent()
     resize(896, 266 + mainMenu1->sizeHint().height());
 
     Listening = new ListenController(*this, Settings);
+    Big->addActions(Listening->KeyActions());
     Listening->ApplyA = [this](double a) {
         if (Locked(SettingsTable::A))
             return false;

@@ -166,6 +166,11 @@ void ListenController::TakeOver()
                       .arg(here.toString(t.roundedA, 'f', a.Decimals), ListenView::CentsText(t.remainingCents, here)));
 }
 
+QList<QAction*> ListenController::KeyActions() const
+{
+    return {ListenAction, TakeOverAction};
+}
+
 void ListenController::SourcesListed(const std::vector<PulseCapture::Source>& sources)
 {
     Listed = true;

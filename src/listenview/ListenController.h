@@ -3,6 +3,7 @@
 #include "listen/Measurement.h"
 #include "sound/InputChoice.h"
 
+#include <QList>
 #include <QObject>
 
 #include <functional>
@@ -49,6 +50,8 @@ public:
     void SetActive(bool on);
     // "Neem toonhoogte over": a' such that the target key equals the pipe heard.
     void TakeOver();
+    // "Luisteren" and "Neem toonhoogte over", for the windows whose keys they should also answer.
+    QList<QAction*> KeyActions() const;
 
 signals:
     // Listening was switched: the window sounds or aims at the chosen key anew.

@@ -290,6 +290,26 @@ private slots:
         QCOMPARE(w.Player.Plays, 1);
     }
 
+    // The tuner in the organ case reads the big view, which then has the keyboard.
+    void listeningKeysWorkFromTheBigView()
+    {
+        StoreSettings("Listen=1\n");
+        ListenWindow w;
+        w.ClickKey(33);
+        w.Type(Qt::Key_F11);
+        auto* big = w.W->findChild<QWidget*>("BigView");
+        QVERIFY(big && big->isFullScreen());
+        QTRY_COMPARE(QApplication::activeWindow(), big);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(w.Label("ListenNote").text(), "Geen toonhoogte gehoord: A niet veranderd");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(!w.Controller().Active());
+        QCOMPARE(w.Player.Plays, 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(w.Controller().Active());
+        QVERIFY(big->isFullScreen());
+    }
+
     void takingOverWithNothingHeardLeavesA()
     {
         StoreSettings("Listen=1\nA=441.5\n");
