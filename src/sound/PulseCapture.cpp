@@ -83,7 +83,7 @@ void PulseCapture::RequestSources()
     Lock lock(Server);
     ListRequested = true;
     ListWanted = true;
-    if (Server.Ready() && !ListOutstanding)
+    if (Server.Ready() && !ListOutstanding && !ListArrived)
         ListSources();
 }
 
@@ -148,6 +148,9 @@ void PulseCapture::Woken()
             ListArrived = false;
             CurrentSources = CopySources();
             listed = true;
+            // A list asked for while this one waited to be copied starts now.
+            if (ListWanted && !ListOutstanding && Server.Ready())
+                ListSources();
         }
     }
     if (listed)
@@ -161,7 +164,8 @@ std::string PulseCapture::Serve(Clock::time_point now, bool back)
     // Sources may have come or gone while the server was away.
     if (back)
         ListWanted = ListRequested;
-    if (ListWanted && !ListOutstanding)
+    // A new list would overwrite one that has arrived but is not copied yet.
+    if (ListWanted && !ListOutstanding && !ListArrived)
         ListSources();
 
     const pa_stream_state_t streamState = Stream ? pa_stream_get_state(Stream.get()) : PA_STREAM_UNCONNECTED;
@@ -179,7 +183,8 @@ std::string PulseCapture::Serve(Clock::time_point now, bool back)
     } else if (streamState != PA_STREAM_CREATING) {
         // The server is there but the stream failed or ended: the source is missing.
         if (Stream) {
-            SourceMissing = true;
+            // Only the source still wanted is missing; one left meanwhile is no matter.
+            SourceMissing = OpenSource == WantedSource;
             Stream.reset();
         }
         if (!SourceMissing || now - LastStreamOpen >= SourceRetryInterval)

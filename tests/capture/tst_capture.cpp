@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QThread>
@@ -330,6 +331,41 @@ private slots:
     static bool Listed(const std::vector<PulseCapture::Source>& sources, const std::string& name)
     {
         return std::any_of(sources.begin(), sources.end(), [&](const auto& s) { return s.Name == name; });
+    }
+
+    // Left before the server has turned it down, a missing source is no problem of the one chosen next.
+    void aMissingSourceLeftAtOnceIsNotReported()
+    {
+        QSignalSpy problems(Capture.get(), &PulseCapture::ProblemChanged);
+        Capture->Start("velmo_no_such_source");
+        Capture->Start(Monitor());
+        QTest::qWait(1500);
+        QCOMPARE(problems.count(), 0);
+        Capture->Stop();
+    }
+
+    // Sources that come and go while a finished list waits for this thread must not empty that list.
+    void everyListDeliveredIsWhole()
+    {
+        std::vector<bool> whole;
+        const QMetaObject::Connection watch = connect(
+            Capture.get(), &PulseCapture::SourcesListed, this,
+            [&](const std::vector<PulseCapture::Source>& sources) { whole.push_back(Listed(sources, Monitor())); });
+        const auto unwatch = qScopeGuard([&] { disconnect(watch); });
+        Capture->RequestSources();
+        // pactl blocks this thread: lists end, and the sinks' events arrive, before it looks.
+        for (int i = 0; i < 4; ++i) {
+            QProcess pactl;
+            pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=velmo_capture_burst"});
+            QVERIFY(pactl.waitForFinished(5000));
+            const QString module = QString(pactl.readAllStandardOutput()).trimmed();
+            QVERIFY(!module.isEmpty());
+            QVERIFY(QProcess::execute("pactl", {"unload-module", module}) == 0);
+        }
+        QVERIFY(WaitUntil([&] { return !whole.empty() && !Listed(Capture->Sources(), "velmo_capture_burst.monitor"); },
+                          2s));
+        QTest::qWait(200);
+        QCOMPARE(std::count(whole.begin(), whole.end(), false), 0);
     }
 
     // A source that comes and goes: the list follows it, and a capture of it waits for it to return.
