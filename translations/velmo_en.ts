@@ -357,6 +357,10 @@ In hertz the beat stays the same across the whole manual.</translation>
         <translation>No pitch heard: A not changed</translation>
     </message>
     <message>
+        <source>Toonhoogte nog niet vast: A niet veranderd</source>
+        <translation>Pitch not yet steady: A not changed</translation>
+    </message>
+    <message>
         <source>A op %1 Hz gezet; verschil nog %2</source>
         <translation>A set to %1 Hz; difference left %2</translation>
     </message>

@@ -159,8 +159,15 @@ void ListenController::TakeOver()
         Note->setText(tr("Geen toonhoogte gehoord: A niet veranderd"));
         return;
     }
-    if (!ApplyA || !ApplyA(t.roundedA))
+    // A grey reading is not to be trusted yet, and A would be off by more than the note could tell.
+    if (!Hearing->Latest().steady) {
+        Note->setText(tr("Toonhoogte nog niet vast: A niet veranderd"));
         return;
+    }
+    if (!ApplyA || !ApplyA(t.roundedA)) {
+        Note->clear();  // what an earlier take-over left no longer holds
+        return;
+    }
     const QLocale here = View->locale();
     Note->setText(tr("A op %1 Hz gezet; verschil nog %2")
                       .arg(here.toString(t.roundedA, 'f', a.Decimals), ListenView::CentsText(t.remainingCents, here)));

@@ -168,10 +168,14 @@ private slots:
         const double keyAt440 = target - celesteHz;  // proportional to a'
         const double pipe = keyAt440 * organA / 440.0 + celesteHz;
         QTest::qWait(300);
-        std::unique_ptr<QProcess> player = Play(Principal(pipe, 3.0));
+        std::unique_ptr<QProcess> player = Play(Principal(pipe, 4.0));
         QVERIFY(player);
-        QTest::qWait(2500);
+        // Taken once the figures are black, as the tuner takes it.
+        QTRY_VERIFY_WITH_TIMEOUT(w.View().Shown().valid && w.View().Shown().steady, 3500);
+        QTest::qWait(300);
         const int beeps = w.Messages.Beeps;
+        // As an earlier take-over leaves it; a locked A must not leave it standing.
+        w.Label("ListenNote").setText("A op 440,0 Hz gezet; verschil nog +0,02 cent");
         w.Type(Qt::Key_T, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(player->state() == QProcess::NotRunning, 8000);
 
@@ -197,6 +201,23 @@ private slots:
         QVERIFY2(std::fabs(m.captured(2).toDouble() - remaining) < 0.1,
                  qPrintable(QString("%1 against %2").arg(m.captured(2)).arg(remaining, 0, 'f', 3)));
         QCOMPARE(w.Messages.Beeps, beeps);
+    }
+
+    // While the figures are grey A stays as it is.
+    void aGreyReadingIsNotTakenOver()
+    {
+        StoreSettings("Listen=1\nA=441.5\nInput=" + QByteArray::fromStdString(Sink()) + ".monitor\n");
+        ListenWindow w;
+        w.ClickKey(33);
+        QTest::qWait(300);
+        std::unique_ptr<QProcess> player = Play(Principal(443.0, 2.0));
+        QVERIFY(player);
+        QTRY_VERIFY_WITH_TIMEOUT(w.View().Shown().valid, 4000);
+        QVERIFY(!w.View().Shown().steady);
+        w.Type(Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(w.Label("ListenNote").text(), "Toonhoogte nog niet vast: A niet veranderd");
+        QCOMPARE(w.Panel("A"), "441.5 Hz");
+        QTRY_VERIFY_WITH_TIMEOUT(player->state() == QProcess::NotRunning, 8000);
     }
 
     // A source chosen from "Invoer" is recorded at the next start, not the server's default.
