@@ -345,6 +345,8 @@ void Main::InitializeComponent()
         if (!on)
             Big->ClearMeasurement();
     });
+    if (Listening->Active())
+        Big->SetMeasurement({});  // listening from the start, nothing heard yet
 }
 
 void Main::LoadUpDown(DecimalUpDown* upDown, double value)

@@ -126,6 +126,11 @@ QString BigView::DeviationText() const
     return Heard->valid ? ListenView::CentsText(Heard->cents, locale()) : QStringLiteral("–");
 }
 
+QString BigView::RelationText() const
+{
+    return Heard && Heard->valid ? ListenView::RelationText(Heard->octave, Heard->twelfth) : QString();
+}
+
 BigView::Boxes BigView::Layout() const
 {
     const double w = width(), h = height();
@@ -137,10 +142,16 @@ BigView::Boxes BigView::Layout() const
                          QRectF(margin + left + gap, top, inner - left - gap, height)};
     };
     Boxes b;
-    const double rowA = margin, rowB = rowA + 0.36 * h, rowC = rowB + 0.27 * h;
+    // A relation is named under the deviation, the temperament's row giving way to it.
+    const double related = RelationText().isEmpty() ? 0.0 : 0.06 * h;
+    const double rowA = margin, rowB = rowA + 0.36 * h, rowC = rowB + 0.27 * h + related;
     std::tie(b.Key, b.Frequency) = row(rowA, 0.34 * h, 0.3);
     std::tie(b.Footage, b.Deviation) = row(rowB, 0.25 * h, 0.3);
-    std::tie(b.Temperament, b.Celeste) = row(rowC, 0.23 * h, 0.4);
+    if (related > 0.0) {
+        b.Deviation.setHeight(0.23 * h);
+        b.Relation = QRectF(b.Deviation.left(), b.Deviation.bottom(), b.Deviation.width(), 0.08 * h);
+    }
+    std::tie(b.Temperament, b.Celeste) = row(rowC, 0.23 * h - related, 0.4);
     b.Hint = QRectF(margin, h - margin - 0.05 * h, inner, 0.05 * h);
     return b;
 }
@@ -159,6 +170,7 @@ void BigView::paintEvent(QPaintEvent*)
     FitText(painter, b.Footage, Footage, Qt::AlignLeft);
     painter.setPen(Heard && Heard->valid && Heard->steady ? Ink : Dim);
     FitText(painter, b.Deviation, DeviationText(), Qt::AlignRight);
+    FitText(painter, b.Relation, RelationText(), Qt::AlignRight);
     painter.setPen(Ink);
     FitText(painter, b.Temperament, Temperament, Qt::AlignLeft);
     if (!Celeste.isEmpty()) {

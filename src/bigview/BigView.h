@@ -11,7 +11,8 @@
 #include <optional>
 
 // "Groot beeld": the sounding key, its frequency, the footage, the temperament,
-// a celeste offset and, while listening, the measured deviation, in type that
+// a celeste offset and, while listening, the measured deviation and the pipe's
+// relation to the key (a 4' pipe held against an 8' key), in type that
 // scales with the window so that it reads from inside the organ case. A window
 // of its own; the keys pressed in it are the main window's to handle.
 // Threading: user-interface thread only.
@@ -21,7 +22,7 @@ public:
     // Where each text is drawn, in widget coordinates; the type fills its box's
     // height unless the text is too wide for it.
     struct Boxes {
-        QRectF Key, Frequency, Footage, Deviation, Temperament, Celeste, Hint;
+        QRectF Key, Frequency, Footage, Deviation, Relation, Temperament, Celeste, Hint;
     };
 
     explicit BigView(QWidget* parent = nullptr);
@@ -41,6 +42,8 @@ public:
     QString FootageText() const { return Footage; }
     QString TemperamentText() const { return Temperament; }
     QString DeviationText() const;
+    // "octaaf hoger" while the pipe sounds that far from the key, else empty.
+    QString RelationText() const;
 
     // "440,00 Hz" in a Dutch locale.
     static QString FrequencyText(double frequency, const QLocale& locale);

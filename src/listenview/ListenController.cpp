@@ -53,6 +53,8 @@ ListenController::ListenController(QMainWindow& window, SettingsModel& settings)
     Dock = new QDockWidget(tr("Luisteren"), &Window);
     Dock->setObjectName("ListenDock");
     Dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    // Beside the manual it would take the width the 56 keys need; the window makes room only in height.
+    Dock->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
     auto* body = new QWidget(Dock);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -141,8 +143,12 @@ void ListenController::SetActive(bool on)
         Hearing->Start(Listed ? Choice.Use : Settings.Input().toStdString());
     else
         Hearing->Stop();
+    // The bar is settled while the dock is hidden, so the window grows and shrinks by the dock as shown.
+    if (!on)
+        ShowDock(false);
     ShowProblem();
-    ShowDock(on);
+    if (on)
+        ShowDock(true);
     emit Switched(on);
 }
 
@@ -150,6 +156,10 @@ void ListenController::TakeOver()
 {
     if (!Active())
         return;
+    if (!(KeyHz > 0)) {
+        ShowKeyNote();
+        return;
+    }
     const SettingsTable::Row& a = SettingsTable::Of(SettingsTable::A);
     // A celeste in cents scales with a' like the key; one in Hertz stays as it is.
     const CelesteOffset celeste = Settings.Celeste();
@@ -241,7 +251,15 @@ void ListenController::ShowProblem()
     if (text.isEmpty() && Choice.Missing)
         text = tr("Gekozen invoer %1 is er niet: de standaardinvoer wordt gebruikt")
                    .arg(QString::fromUtf8(Settings.Input()));
+    const bool before = !Problem->isHidden();
     Problem->ShowProblem(text);
+    // A bar that comes or goes under the docked view takes its room from the window, not the manual.
+    const bool shown = !Problem->isHidden();
+    if (shown != before && GrownBy > 0 && WindowFree()) {
+        const int was = Window.height();
+        Window.resize(Window.width(), was + (shown ? 1 : -1) * Problem->sizeHint().height());
+        GrownBy += Window.height() - was;  // the window's minimum may have held it
+    }
 }
 
 void ListenController::ShowDock(bool shown)
@@ -252,11 +270,16 @@ void ListenController::ShowDock(bool shown)
     FitWindow(shown && !Dock->isFloating());
 }
 
+bool ListenController::WindowFree() const
+{
+    return !(Window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
 void ListenController::FitWindow(bool docked)
 {
     if (docked == (GrownBy > 0))
         return;
-    const bool free = !(Window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    const bool free = WindowFree();
     if (docked) {
         if (!free)
             return;

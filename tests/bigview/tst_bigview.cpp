@@ -160,6 +160,45 @@ private slots:
         QCOMPARE(view.DeviationText(), QString());
     }
 
+    // A 4' pipe held against an 8' key is named as such under its deviation, which
+    // keeps an eighth of the height.
+    void aRelationIsNamedUnderTheDeviation_data()
+    {
+        QTest::addColumn<int>("octave");
+        QTest::addColumn<int>("twelfth");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unison") << 0 << 0 << QString();
+        QTest::newRow("an octave up") << 1 << 0 << "octaaf hoger";
+        QTest::newRow("a twelfth down") << 0 << -1 << "duodecime lager";
+        QTest::newRow("two octaves up") << 2 << 0 << "twee octaven hoger";
+    }
+    void aRelationIsNamedUnderTheDeviation()
+    {
+        QFETCH(int, octave);
+        QFETCH(int, twelfth);
+        QFETCH(QString, text);
+        BigView view;
+        Render(view, QSize(1366, 768));
+        Measurement m = Heard(-12.34);
+        m.octave = octave;
+        m.twelfth = twelfth;
+        view.SetMeasurement(m);
+        QCOMPARE(view.RelationText(), text);
+        const QImage image = view.grab().toImage();
+        const double ratio = image.devicePixelRatio();
+        const BigView::Boxes b = view.Layout();
+        QVERIFY(TallestGlyph(image, Device(b.Deviation, ratio)) >= image.height() / 8.0);
+        if (text.isEmpty()) {
+            QVERIFY(b.Relation.isEmpty());
+            return;
+        }
+        QVERIFY(b.Relation.top() >= b.Deviation.bottom() && b.Relation.bottom() <= b.Temperament.top());
+        QVERIFY(TallestGlyph(image, Device(b.Relation, ratio)) >= image.height() / 20.0);
+        m.valid = false;
+        view.SetMeasurement(m);
+        QCOMPARE(view.RelationText(), QString());
+    }
+
     // A celeste offset is framed so that no one overlooks it; without one the box stays dark.
     void celesteIsFramed()
     {

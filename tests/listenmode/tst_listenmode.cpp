@@ -1,4 +1,5 @@
 #include "ListenWindow.h"
+#include "bigview/BigView.h"
 #include "common/VelmoTest.h"
 #include "listenview/ListenController.h"
 #include "listenview/ListenView.h"
@@ -214,6 +215,8 @@ private slots:
         ListenWindow w;
         const QWidget& manual = *w.W->findChild<KeyboardPanel*>();
         QDockWidget& dock = *w.W->findChild<QDockWidget*>("ListenDock");
+        // Beside the manual the view would take the keys' width.
+        QVERIFY(!dock.isAreaAllowed(Qt::LeftDockWidgetArea) && !dock.isAreaAllowed(Qt::RightDockWidgetArea));
         // Once the view has learnt that there is no sound server, its problem bar
         // is there whenever it is shown, so that the view's height stays the same.
         w.ToggleListening();
@@ -257,6 +260,25 @@ private slots:
     }
 
     // Keys the tone cannot play are targets while listening, and stay refused while not.
+    // Listening from the start with no sound server: the problem bar comes after the
+    // view, and the window, not the manual, makes room for it.
+    void theManualKeepsItsSizeWhenTheProblemBarComes()
+    {
+        const auto manual = [](ListenWindow& w) {
+            QTest::qWait(200);
+            return w.W->findChild<KeyboardPanel*>()->size();
+        };
+        QSize size;
+        {
+            ListenWindow w;
+            size = manual(w);
+        }
+        StoreSettings("Listen=1\n");
+        ListenWindow w;
+        QTRY_VERIFY(w.Label("ListenProblem").isVisible());
+        QCOMPARE(manual(w), size);
+    }
+
     void keysBeyondTheToneAreTargetsOnlyWhileListening()
     {
         StoreSettings("Srate=22050\nWave=1\nRank=8\n");
@@ -295,10 +317,12 @@ private slots:
     {
         StoreSettings("Listen=1\n");
         ListenWindow w;
+        auto* big = w.W->findChild<BigView*>("BigView");
+        QVERIFY(big);
+        QCOMPARE(big->DeviationText(), "–");  // listening from the start, as the view says "nothing heard"
         w.ClickKey(33);
         w.Type(Qt::Key_F11);
-        auto* big = w.W->findChild<QWidget*>("BigView");
-        QVERIFY(big && big->isFullScreen());
+        QVERIFY(big->isFullScreen());
         QTRY_COMPARE(QApplication::activeWindow(), big);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier);
         QCOMPARE(w.Label("ListenNote").text(), "Geen toonhoogte gehoord: A niet veranderd");
@@ -314,6 +338,9 @@ private slots:
     {
         StoreSettings("Listen=1\nA=441.5\n");
         ListenWindow w;
+        // With no key chosen there is nothing to take over, and the note keeps saying what to do.
+        w.Action("TakeOver").trigger();
+        QCOMPARE(w.Label("ListenNote").text(), "Kies een toets om tegen te luisteren");
         w.ClickKey(33);
         w.Action("TakeOver").trigger();
         QCOMPARE(w.Label("ListenNote").text(), "Geen toonhoogte gehoord: A niet veranderd");
