@@ -10,7 +10,7 @@ PitchTakeover PitchTakeover::From(double currentA, const Measurement& m, double 
     const double key = m.target - offsetHz;  // Hz at currentA, proportional to it
     if (!m.valid || !(m.relation > 0.0) || !(key > 0.0) || !(currentA > 0.0) || !(step > 0.0))
         return t;
-    const double heard = m.frequency / m.relation;  // the pipe brought to the key's own octave
+    const double heard = m.frequency / m.relation;  // the pipe with its octave or twelfth taken out
     if (!(heard - offsetHz > 0.0))
         return t;
     t.valid = true;
