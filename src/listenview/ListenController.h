@@ -69,10 +69,10 @@ private:
     // Asks for a key while there is no target; also clears what a take-over said.
     void ShowKeyNote();
     void ShowDock(bool shown);
-    // The window grows by the view while it is docked and shrinks by it again, so
-    // that the manual keeps its size; floated, the view takes no room from it.
     // Neither maximised nor full screen: the window's size is the controller's to change.
     bool WindowFree() const;
+    // The window grows by the view while it is docked and shrinks by it again, so
+    // that the manual keeps its size; floated, the view takes no room from it.
     void FitWindow(bool docked);
 
     QMainWindow& Window;
