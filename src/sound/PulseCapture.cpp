@@ -83,8 +83,7 @@ void PulseCapture::RequestSources()
     Lock lock(Server);
     ListRequested = true;
     ListWanted = true;
-    if (Server.Ready() && !ListOutstanding && !ListArrived)
-        ListSources();
+    ListSources();
 }
 
 void PulseCapture::Disconnecting()
@@ -129,6 +128,9 @@ void PulseCapture::OpenStream(Clock::time_point now)
 
 void PulseCapture::ListSources()
 {
+    // A new list would overwrite one that has arrived but is not copied yet.
+    if (!ListWanted || ListOutstanding || ListArrived || !Server.Ready())
+        return;
     ListWanted = false;
     RawCount = 0;
     DefaultSource[0] = '\0';
@@ -149,8 +151,7 @@ void PulseCapture::Woken()
             CurrentSources = CopySources();
             listed = true;
             // A list asked for while this one waited to be copied starts now.
-            if (ListWanted && !ListOutstanding && Server.Ready())
-                ListSources();
+            ListSources();
         }
     }
     if (listed)
@@ -164,9 +165,7 @@ std::string PulseCapture::Serve(Clock::time_point now, bool back)
     // Sources may have come or gone while the server was away.
     if (back)
         ListWanted = ListRequested;
-    // A new list would overwrite one that has arrived but is not copied yet.
-    if (ListWanted && !ListOutstanding && !ListArrived)
-        ListSources();
+    ListSources();
 
     const pa_stream_state_t streamState = Stream ? pa_stream_get_state(Stream.get()) : PA_STREAM_UNCONNECTED;
     if (!Wanted) {

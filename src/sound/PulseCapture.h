@@ -111,6 +111,7 @@ private:
 
     // These run on the user-interface thread with the mainloop lock held.
     void OpenStream(Clock::time_point now);
+    // Asks for the sources when a list is wanted and none is on its way or waiting to be copied.
     void ListSources();
     std::vector<Source> CopySources() const;
 
