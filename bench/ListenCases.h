@@ -42,6 +42,12 @@ inline double ListenStep(std::size_t o, double cents)
     return std::fabs(cents + step) > 34.0 ? -step : step;
 }
 
+// How far a reading is from the pipe's `cents`; infinite when there is none.
+inline double CentsError(const Measurement& m, double cents)
+{
+    return m.valid ? std::fabs(m.cents - cents) : INFINITY;
+}
+
 // Seconds from `changeAt` until the readings are within 25 % of the step (or 0.3 cent) of
 // `after` cents and stay there; infinite if the last one is not.
 inline double FollowTime(const ListenRun& run, double changeAt, double after, double step)

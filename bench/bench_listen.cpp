@@ -93,8 +93,8 @@ void Accuracy(double directToReverbDb, bool quick)
                     ++e.invalid;
                 if (m2.relation != 1.0)
                     ++e.wrongRelation;
-                e.at05.push_back(m05.valid ? std::fabs(m05.cents - cents) : INFINITY);
-                e.at2.push_back(m2.valid ? std::fabs(m2.cents - cents) : INFINITY);
+                e.at05.push_back(CentsError(m05, cents));
+                e.at2.push_back(CentsError(m2, cents));
                 const PitchTakeover t = PitchTakeover::From(440.0, m2);
                 e.takeover.push_back(t.valid ? std::fabs(t.exactA - WithCents(440.0, cents)) : INFINITY);
 
@@ -104,8 +104,8 @@ void Accuracy(double directToReverbDb, bool quick)
                 meter.SetTarget(target);
                 ListenRun full(meter, RenderPipes(s));
                 // The tuner chose the key while the pipe sounded.
-                e.full05.push_back(full.At(0.5).valid ? std::fabs(full.At(0.5).cents - cents) : INFINITY);
-                e.steady2.push_back(full.At(2.0).valid ? std::fabs(full.At(2.0).cents - cents) : INFINITY);
+                e.full05.push_back(CentsError(full.At(0.5), cents));
+                e.steady2.push_back(CentsError(full.At(2.0), cents));
 
                 const double step = ListenStep(o, cents);
                 const double after = cents + step;
@@ -129,8 +129,7 @@ void Accuracy(double directToReverbDb, bool quick)
                 s.voices[0].changeSeconds = SlideSeconds;
                 meter.SetTarget(target);
                 ListenRun slide(meter, RenderPipes(s));
-                const Measurement& stopped = slide.At(1.0 + SlideSeconds + 0.5);
-                e.afterSlide.push_back(stopped.valid ? std::fabs(stopped.cents - after) : INFINITY);
+                e.afterSlide.push_back(CentsError(slide.At(1.0 + SlideSeconds + 0.5), after));
                 if (Verbose)
                     std::printf("  %s key %d rank %.0f %+.1f: 0.5 s %+.3f, 2 s %+.3f, full %+.3f (window %.2f s), "
                                 "step %+.0f followed in %.0f ms\n",

@@ -56,10 +56,8 @@ void Run(Case& c, double directToReverbDb)
     std::unique_ptr<PitchMeter> meter = NewMeter();
     meter->SetTarget(c.target);
     const ListenRun onset(*meter, RenderPipes(s));
-    const Measurement& m05 = onset.At(0.8);
-    c.at05 = m05.valid ? std::fabs(m05.cents - c.cents) : INFINITY;
-    const Measurement& m2 = onset.At(2.3);
-    c.at2 = m2.valid ? std::fabs(m2.cents - c.cents) : INFINITY;
+    c.at05 = CentsError(onset.At(0.8), c.cents);
+    c.at2 = CentsError(onset.At(2.3), c.cents);
     for (std::size_t i = std::size_t(std::lround(0.8 / onset.blockSeconds)) - 1; i < onset.readings.size(); ++i)
         c.lost = c.lost || !onset.readings[i].valid || onset.readings[i].relation != 1.0;
 
@@ -72,8 +70,7 @@ void Run(Case& c, double directToReverbDb)
     meter->SetTarget(c.target);
     const ListenRun change(*meter, RenderPipes(s));
     // Before the move the pipe is steady: the tuner chose the key while it sounded.
-    const Measurement& full05 = change.At(0.5);
-    c.full05 = full05.valid ? std::fabs(full05.cents - c.cents) : INFINITY;
+    c.full05 = CentsError(change.At(0.5), c.cents);
     c.follow = FollowTime(change, 1.0, c.cents + c.step, c.step);
     DropMeter(meter);
 }
